@@ -123,6 +123,19 @@ bool ScriptedDialogs::printerSetup()
     return a ? a->confirmed : false;
 }
 
+int ScriptedDialogs::runModal(QDialog &dlg)
+{
+    const auto a = next({DialogKind::Window, dlg.objectName(), dlg.windowTitle(), 0, {}});
+    dlg.setResult(QDialog::Rejected);
+    dlg.show();
+    QCoreApplication::processEvents();
+    if (a && a->act)
+        a->act(dlg);
+    const int r = dlg.result();
+    dlg.hide();
+    return r;
+}
+
 // ---- real ----
 
 int QtDialogs::messageBox(const QString &prompt, int style, const QString &title)
@@ -218,6 +231,11 @@ std::optional<QString> QtDialogs::chooseFolder(const QString &title, const QStri
     if (s.isEmpty())
         return std::nullopt;
     return s;
+}
+
+int QtDialogs::runModal(QDialog &dlg)
+{
+    return dlg.exec();
 }
 
 bool QtDialogs::printerSetup()

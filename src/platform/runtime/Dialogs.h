@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QWidget;
+class QDialog;
 
 // Message boxes, input boxes and the common dialogs all go through one
 // service, so that tests can answer them in order and read what was shown.
@@ -65,6 +67,9 @@ public:
     virtual std::optional<QString> chooseFolder(const QString &title, const QString &initialDir) = 0;
     // Printer set-up: true when confirmed.
     virtual bool printerSetup() = 0;
+    // A modal window of the program's own (the error dialog, the help
+    // window...): returns its result code.
+    virtual int runModal(QDialog &dlg) = 0;
 };
 
 // The service in force; the real one unless a test installed its own.
@@ -90,14 +95,18 @@ public:
         int button = vbOK;                   // message boxes
         std::optional<QString> text;         // input and file dialogs; nullopt = cancel
         bool confirmed = true;               // printer set-up
+        std::function<void(QDialog &)> act;  // own windows: what the user does
     };
 
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
-    void answer(int button) { m_answers.push_back({button, std::nullopt, true}); }
-    void answerText(std::optional<QString> text) { m_answers.push_back({vbOK, std::move(text), true}); }
-    void answerConfirm(bool ok) { m_answers.push_back({vbOK, std::nullopt, ok}); }
+    void answer(int button) { m_answers.push_back({button, std::nullopt, true, {}}); }
+    void answerText(std::optional<QString> text) { m_answers.push_back({vbOK, std::move(text), true, {}}); }
+    void answerConfirm(bool ok) { m_answers.push_back({vbOK, std::nullopt, ok, {}}); }
+    // For one of the program's own modal windows: the window is shown (not
+    // modally), act runs on it, and the window's result is returned.
+    void answerWindow(std::function<void(QDialog &)> act) { m_answers.push_back({vbOK, std::nullopt, true, std::move(act)}); }
 
     const QList<ShownDialog> &shown() const { return m_shown; }
     const QList<ShownDialog> &unexpected() const { return m_unexpected; }
@@ -110,6 +119,7 @@ public:
     std::optional<QString> saveFile(const FileDialogRequest &r) override;
     std::optional<QString> chooseFolder(const QString &title, const QString &initialDir) override;
     bool printerSetup() override;
+    int runModal(QDialog &dlg) override;
 
 private:
     std::optional<Answer> next(const ShownDialog &d);
@@ -127,6 +137,7 @@ public:
     std::optional<QString> saveFile(const FileDialogRequest &r) override;
     std::optional<QString> chooseFolder(const QString &title, const QString &initialDir) override;
     bool printerSetup() override;
+    int runModal(QDialog &dlg) override;
 };
 
 // "Text (*.txt)|*.txt|All|*.*" into Qt's "Text (*.txt);;All (*.*)".

@@ -1,0 +1,56 @@
+#include "core/frmResources.h"
+
+#include "platform/http/HttpControl.h"
+#include "platform/mime/MimeControl.h"
+#include "platform/smtp/SmtpControl.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+frmResources::frmResources(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmResources"));
+    setWindowTitle(QStringLiteral("Form2"));
+    // Never shown, and never in the task bar.
+    setWindowFlags(Qt::Tool);
+    setAttribute(Qt::WA_DontShowOnScreen);
+
+    HTTPControl = new http::HttpControl(this);
+    HTTPControl->setObjectName(QStringLiteral("HTTPControl"));
+    AnchorList = new QListWidget(this);
+    AnchorList->setObjectName(QStringLiteral("AnchorList"));
+    ImageFileList = new QListWidget(this);
+    ImageFileList->setObjectName(QStringLiteral("ImageFileList"));
+    smtp = new smtp::SmtpControl(this);
+    smtp->setObjectName(QStringLiteral("smtp"));
+    MimeControl = new mime::MimeControl(this);
+    MimeControl->setObjectName(QStringLiteral("MimeControl"));
+}
+
+frmResources::~frmResources() = default;
+
+frmResources &frmResources::instance()
+{
+    static QPointer<frmResources> def;
+    if (!def)
+        def = new frmResources();
+    return *def;
+}
+
+void frmResources::setStatusLog(QPlainTextEdit *box)
+{
+    m_statusBox = box;
+    if (!m_log)
+        m_log = std::make_unique<clsStatusLog>();
+    m_log->setStatusLog(box);
+}
+
+QPlainTextEdit *frmResources::StatusLog() const { return m_statusBox.data(); }
+
+void frmResources::Form_Unload()
+{
+    m_log.reset();
+    m_parent = nullptr;
+    m_statusBox = nullptr;
+}

@@ -1,0 +1,100 @@
+#include "core/modCommonFunctions.h"
+
+#include "core/Trap.h"
+#include "platform/runtime/Variant.h"
+
+#include <QLocale>
+#include <cstdlib>
+
+bool gbAutoDialed = false;
+
+QString RepeatString(const QString &text, qint16 count)
+{
+    return text.repeated(std::abs(int(count)));
+}
+
+bool IsValidEmail(const QString &text)
+{
+    return text.contains(u'@') && text.contains(u'.');
+}
+
+bool HasURLScheme(const QString &text)
+{
+    return text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"));
+}
+
+QVariant NullToDefault(const QVariant &value, const QVariant &replacement)
+{
+    return vb::IsNull(value) ? replacement : value;
+}
+
+namespace {
+
+// "###,###,###": grouped digits, no leading zero, zero gives nothing.
+QString groupedCount(qint64 n)
+{
+    if (n == 0)
+        return QString();
+    return QLocale::system().toString(n);
+}
+
+// "#,###.0#": grouped, one or two decimals, no zero before the point.
+QString groupedDecimal(double v)
+{
+    const QLocale loc = QLocale::system();
+    QString s = loc.toString(v, 'f', 2);
+    const QChar point = loc.decimalPoint().at(0);
+    if (s.endsWith(u'0') && s.indexOf(point) >= 0 && s.indexOf(point) < s.size() - 2)
+        s.chop(1);
+    if (s.startsWith(u'0') && s.size() > 1 && s.at(1) == point)
+        s.remove(0, 1);
+    return s;
+}
+
+} // namespace
+
+QString FormatFileSize(qint32 bytes)
+{
+    const QString n = groupedCount(bytes);
+    if (bytes < 1024)
+        return n + QStringLiteral(" bytes (") + n + QStringLiteral(" bytes)");
+    if (bytes < 1048000)
+        return groupedDecimal(bytes / 1024.0) + QStringLiteral("KB (") + n + QStringLiteral(" bytes)");
+    return groupedDecimal(bytes / 1048576.0) + QStringLiteral("MB (") + n + QStringLiteral(" bytes)");
+}
+
+QString WrapText(const QString &text, qint16 width)
+{
+    QString result;
+    core::Trap trap(QStringLiteral("modCommonFunctions"), QStringLiteral("WrapText"));
+    trap(1, [&] {
+        const qsizetype w = std::max<qsizetype>(1, width);
+        QString r = text;
+        QString s;
+        const QString crlf = QStringLiteral("\r\n");
+        while (!r.isEmpty()) {
+            const qsizetype p = r.indexOf(crlf) + 1; // 1-based, 0 when none
+            if (p >= 1 && p <= w) {
+                s += r.left(p);
+                r = r.mid(p);
+                continue;
+            }
+            qsizetype b = 0;
+            if (r.size() >= w) {
+                const qsizetype last = r.left(w).lastIndexOf(u' ');
+                b = last + 1;
+            }
+            if (b > 0) {
+                s += r.left(b) + crlf;
+                r = r.mid(b);
+            } else {
+                s += r.left(w);
+                r = r.mid(w);
+            }
+        }
+        s += crlf;
+        s.replace(crlf, QStringLiteral("\n"));
+        result = s;
+    });
+    return result;
+}
