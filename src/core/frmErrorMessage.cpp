@@ -110,7 +110,9 @@ void frmErrorMessage::setHeightTwips(int twips)
     m_heightTwips = twips;
     // The drawn sizes are outer sizes: take the title bar off when the
     // window system has told us how big it is.
-    const int frame = isVisible() ? frameGeometry().height() - geometry().height() : 0;
+    int frame = isVisible() ? frameGeometry().height() - geometry().height() : 0;
+    if (frame <= 0) // no window manager (yet): allow for a usual title bar
+        frame = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     setFixedHeight(std::max(1, px(this, twips) - frame));
 }
 
