@@ -81,8 +81,7 @@ bool CloseFilter::eventFilter(QObject *watched, QEvent *event)
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || !Forms::isLoaded(w) || reg().unloading.contains(w))
         return false;
-    event->ignore();
-    Forms::Unload(w, vbFormControlMenu);
+    event->setAccepted(Forms::Unload(w, vbFormControlMenu));
     return true;
 }
 
