@@ -1,0 +1,95 @@
+-- Tables of the main database. Declared types name the field designs the
+-- engine records: TEXT(n) text of n characters, LONGTEXT memo, SMALLINT
+-- 16-bit integer, INTEGER 32-bit integer, BOOLEAN yes/no (0/1), DATETEXT
+-- date and time as ISO 8601 text. Every text compares without regard to
+-- ASCII letter case.
+
+CREATE TABLE tblSites (
+  SiteID TEXT(50) NOT NULL COLLATE NOCASE UNIQUE,
+  SiteName TEXT(75) COLLATE NOCASE,
+  SiteDescription TEXT(255) COLLATE NOCASE,
+  HomePage TEXT(255) COLLATE NOCASE,
+  IPAddress TEXT(25) COLLATE NOCASE,
+  LinkPage TEXT(255) COLLATE NOCASE,
+  ImageFile TEXT(75) COLLATE NOCASE,
+  FullName TEXT(50) COLLATE NOCASE,
+  Email TEXT(50) COLLATE NOCASE,
+  Sender TEXT(50) COLLATE NOCASE,
+  SignatureBlock TEXT(255) COLLATE NOCASE,
+  HostName TEXT(75) COLLATE NOCASE,
+  MailPort SMALLINT DEFAULT 25,
+  ProxyServer TEXT(50) COLLATE NOCASE,
+  HTTPPort SMALLINT DEFAULT 80,
+  LinkHTML TEXT(255) COLLATE NOCASE,
+  GraphicHTML TEXT(255) COLLATE NOCASE,
+  SpecialText TEXT(255) COLLATE NOCASE,
+  TestForMyLinkAtRecipSite BOOLEAN DEFAULT 1,
+  TestForMyImageAtRecipSite BOOLEAN DEFAULT 0,
+  TestForRecipLinkAtMySite BOOLEAN DEFAULT 1,
+  TestForRecipImageAtMySite BOOLEAN DEFAULT 0,
+  EMessage1 INTEGER,
+  EMessage2 INTEGER,
+  EMessage3 INTEGER,
+  EMessage4 INTEGER,
+  EMessage5 INTEGER,
+  EMessage6 INTEGER,
+  EMessage7 INTEGER,
+  EMessage8 INTEGER
+);
+
+CREATE TABLE tblLinkList (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  SiteName TEXT(50) COLLATE NOCASE,
+  Title TEXT(75) COLLATE NOCASE,
+  Description TEXT(255) COLLATE NOCASE,
+  HomePage TEXT(255) COLLATE NOCASE,
+  IPAddress TEXT(25) COLLATE NOCASE,
+  LinkPage TEXT(255) COLLATE NOCASE,
+  ImageFile TEXT(75) COLLATE NOCASE,
+  FullName TEXT(50) COLLATE NOCASE,
+  Email TEXT(50) COLLATE NOCASE,
+  Offers SMALLINT DEFAULT 0,
+  Results SMALLINT,
+  LastSuccessfulTest DATETEXT,
+  EmailQueue SMALLINT DEFAULT 0,
+  TestQueue BOOLEAN DEFAULT 0,
+  Comments LONGTEXT COLLATE NOCASE,
+  CategoryID INTEGER DEFAULT 0,
+  Message SMALLINT DEFAULT 0,
+  Status SMALLINT DEFAULT 0,
+  Exported DATETEXT
+);
+CREATE INDEX idxLinkListSite ON tblLinkList (SiteName, Status);
+CREATE INDEX idxLinkListTestQueue ON tblLinkList (TestQueue);
+CREATE INDEX idxLinkListEmailQueue ON tblLinkList (EmailQueue);
+
+CREATE TABLE tblCategory (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Category TEXT(50) COLLATE NOCASE,
+  SiteID TEXT(50) COLLATE NOCASE
+);
+CREATE INDEX idxCategorySite ON tblCategory (SiteID);
+
+CREATE TABLE tblMailMessages (
+  MessageID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Type SMALLINT DEFAULT 0,
+  Template TEXT(50) COLLATE NOCASE,
+  Subject TEXT(255) COLLATE NOCASE,
+  Body LONGTEXT COLLATE NOCASE,
+  AttachedFile LONGTEXT COLLATE NOCASE DEFAULT '',
+  LastModified DATETEXT
+);
+
+CREATE TABLE tblMailType (
+  ID SMALLINT NOT NULL UNIQUE,
+  MessageType TEXT(50) COLLATE NOCASE,
+  Offer BOOLEAN DEFAULT 0
+);
+
+CREATE TABLE tblTagList (
+  FieldTag TEXT(50) COLLATE NOCASE,
+  Description TEXT(255) COLLATE NOCASE,
+  TableMap TEXT(50) COLLATE NOCASE,
+  FieldMap TEXT(64) COLLATE NOCASE,
+  DisplayOrder SMALLINT DEFAULT 0
+);

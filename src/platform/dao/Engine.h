@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/dao/DaoTypes.h"
+#include "platform/dao/Handles.h"
+#include "platform/dao/QueryDef.h"
+#include "platform/dao/Recordset.h"
+#include "platform/dao/TableDef.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace dao {
+
+// An open database file. Closing it closes every recordset and stored query
+// opened from it; any later use of them, or of it, raises 3420.
+class Database {
+public:
+    Database() = default;
+
+    QString Name() const; // the file path
+    bool isOpen() const;
+    bool isReadOnly() const;
+
+    TableDef TableDefs(const QString &name) const;   // 3265 when missing
+    QStringList tableNames() const;
+    QueryDef QueryDefs(const QString &name) const;   // 3265 when missing
+    QStringList queryNames() const;
+
+    // A table, or a stored query without parameters, as a recordset.
+    Recordset OpenRecordset(const QString &name, int type = dbOpenDynaset) const;
+
+    // Runs SQL text (one or more statements). For the engine's own tools and
+    // tests: program code runs stored queries, never text it built.
+    void Execute(const QString &sql) const;
+
+    // Records the designs of tables created with Execute from their declared
+    // column types (TEXT(n), LONGTEXT, SMALLINT, INTEGER, TINYINT, BOOLEAN,
+    // DOUBLE, DATETEXT), their NOT NULL and DEFAULT clauses. Tables already
+    // recorded are left as they are.
+    void registerTableDesigns() const;
+
+    void Close();
+
+private:
+    friend class Workspace;
+    friend class DBEngine;
+    friend class TableDef;
+    friend class QueryDef;
+    std::shared_ptr<detail::DatabaseImpl> d;
+    detail::DatabaseImpl &impl() const;
+};
+
+// The session in which databases are opened and transactions run. A
+// transaction covers every database the workspace had open when it began.
+class Workspace {
+public:
+    Workspace() = default;
+
+    // connect: ";pwd=" and the password, or empty for a file without one.
+    // A missing file raises 3024 and creates nothing; a wrong password 3031;
+    // a file that is no database of this engine 3343; a read-only file opened
+    // for writing 3051.
+    Database OpenDatabase(const QString &path, bool exclusive = false, bool readOnly = false,
+        const QString &connect = {});
+
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int transactionDepth() const;
+
+    // Rolls back an open transaction and closes every database.
+    void Close();
+    bool isOpen() const;
+
+private:
+    friend class DBEngine;
+    std::shared_ptr<detail::WorkspaceImpl> d;
+    detail::WorkspaceImpl &impl() const;
+};
+
+class DBEngine {
+public:
+    static Workspace CreateWorkspace(const QString &name = {}, const QString &user = QStringLiteral("admin"),
+        const QString &password = {}, int type = 2);
+
+    // A new, empty database file keyed by the connect string's password,
+    // holding the engine's metadata tables. The file must not exist (3204).
+    static Database CreateDatabase(Workspace &ws, const QString &path, const QString &connect);
+
+    // Copies the source into a new file keyed with the same password. The
+    // destination must not exist (3204). locale and options are accepted for
+    // the callers' sake; the copy always keeps the source's text order.
+    static void CompactDatabase(const QString &source, const QString &destination,
+        const QString &locale = {}, int options = 0, const QString &connect = {});
+
+    // Checks the file and rebuilds what is readable of it into a fresh file
+    // that then takes its place. An encrypted file needs its connect string.
+    // Returns the text of the integrity check ("ok" for a sound file).
+    static QString RepairDatabase(const QString &path, const QString &connect = {});
+
+    // The password part of a connect string (";pwd=secret" gives "secret").
+    static QString passwordOf(const QString &connect);
+};
+
+} // namespace dao

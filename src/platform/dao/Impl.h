@@ -1,0 +1,142 @@
+#pragma once
+
+// Shared state behind the handle classes; the engine's own sources only.
+
+#include "platform/dao/Criterion.h"
+#include "platform/dao/Sqlite.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace dao::detail {
+
+struct RecordsetImpl;
+struct QueryDefImpl;
+
+[[noreturn]] void raiseInvalid();
+[[noreturn]] void raiseNotSet();
+[[noreturn]] void raiseNotFound(const QString &what);
+
+struct WorkspaceImpl {
+    bool open = true;
+    int depth = 0;
+    std::vector<std::weak_ptr<DatabaseImpl>> databases;
+};
+
+struct DatabaseImpl {
+    std::shared_ptr<Connection> conn;
+    std::weak_ptr<WorkspaceImpl> workspace;
+    bool readOnly = false;
+    std::vector<std::weak_ptr<RecordsetImpl>> recordsets;
+    std::vector<std::weak_ptr<QueryDefImpl>> queries;
+
+    Connection &c() const
+    {
+        conn->ensureOpen();
+        return *conn;
+    }
+    void close();
+};
+
+struct FieldDefImpl {
+    std::shared_ptr<DatabaseImpl> db; // set once appended
+    QString table;
+    FieldDesign f;
+};
+
+struct QueryDefImpl {
+    std::shared_ptr<DatabaseImpl> db;
+    QueryDesign design;
+    QVector<vb::Variant> values;
+    int recordsAffected = 0;
+    bool open = true;
+    void ensureOpen() const;
+};
+
+// What a recordset reads: one base table, the rows a query selects from it.
+struct Source {
+    QString baseTable;
+    QString baseAlias;
+    QString selectList;
+    QString fromClause;
+    QString whereClause;
+    QString orderClause;
+    QVector<ParamDesign> params;
+    QVector<vb::Variant> values;
+    void bindParams(Stmt &st) const;
+    QString keysetSql(const QString &order) const;
+};
+
+// The keys of a recordset's rows, shared with its clones.
+struct Keyset {
+    quint64 family = 0;
+    std::vector<qint64> keys;
+    std::vector<char> dead;
+    int deadCount = 0;
+    std::unordered_map<qint64, int> index;
+    bool indexBuilt = false;
+
+    int live() const { return int(keys.size()) - deadCount; }
+    int find(qint64 key);
+    void append(qint64 key);
+    void kill(int pos);
+};
+
+struct Column {
+    QString name;
+    int type = 0;       // design type, 0 when unknown
+    int size = 0;
+    int baseField = -1; // index in the base table design, -1 when not updatable
+    QString originColumn;
+};
+
+struct RecordsetImpl {
+    std::shared_ptr<DatabaseImpl> db;
+    Source src;
+    std::shared_ptr<Keyset> keyset;
+    QVector<Column> columns;
+    QHash<QString, int> columnIndex; // lower-case name
+    TableDesign base;
+    bool updatable = true;
+    bool open = true;
+    QString rowSql;
+    QString sort;
+
+    int pos = -1; // index into keyset->keys; -1 before the first, size after the last
+    bool noMatch = false;
+    int mode = 0; // 0 none, 1 edit, 2 add
+    qint64 editKey = 0;
+    QHash<int, vb::Variant> buffer;
+    qint64 lastModified = 0;
+    bool hasLastModified = false;
+
+    // Rows around the position, read by key in one statement.
+    int pageStart = 0;
+    int pageSize = 0;
+    std::vector<std::vector<vb::Variant>> pageRows;
+    std::vector<char> pagePresent;
+    quint64 pageVersion = ~quint64(0);
+    const Keyset *pageKeyset = nullptr;
+    bool forward = true;
+
+    void ensureOpen() const;
+    void ensureUpdatable() const;
+    int column(const QString &name) const;
+    bool onRecord() const;
+    void requireCurrent() const;
+    const std::vector<vb::Variant> &currentRow();
+    void loadPage(int around);
+    vb::Variant read(int col);
+    void write(int col, const vb::Variant &v);
+    void firstLive();
+    int nextLive(int from) const;
+    int prevLive(int from) const;
+    void find(const Criterion &c, int from, bool forwardSearch);
+};
+
+std::shared_ptr<RecordsetImpl> openRecordset(
+    const std::shared_ptr<DatabaseImpl> &db, Source src, int type);
+std::shared_ptr<Keyset> buildKeyset(Connection &c, const Source &src, const QString &order, quint64 family);
+quint64 newFamily();
+
+} // namespace dao::detail

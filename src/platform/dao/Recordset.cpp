@@ -1,0 +1,899 @@
+#include "platform/dao/Recordset.h"
+
+#include "platform/dao/Impl.h"
+#include "platform/runtime/VbError.h"
+
+#include <QtEndian>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <unordered_set>
+
+namespace dao {
+
+namespace detail {
+
+namespace {
+
+constexpr int kPage = 128;
+
+[[noreturn]] void noCurrent()
+{
+    vb::raise(vb::err::NoCurrentRecord, QStringLiteral("No current record."), QStringLiteral("DAO"));
+}
+
+[[noreturn]] void deletedRecord()
+{
+    vb::raise(vb::err::RecordDeleted, QStringLiteral("Record is deleted."), QStringLiteral("DAO"));
+}
+
+QString inList(int n)
+{
+    QString s;
+    s.reserve(n * 4);
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1)
+            s += QLatin1Char(',');
+        s += QLatin1Char('?') + QString::number(i);
+    }
+    return s;
+}
+
+} // namespace
+
+quint64 newFamily()
+{
+    static std::atomic<quint64> next{0};
+    return ++next;
+}
+
+void Source::bindParams(Stmt &st) const
+{
+    for (int i = 0; i < params.size(); ++i)
+        st.bind(params[i].name, i < values.size() ? values[i] : vb::Variant());
+}
+
+QString Source::keysetSql(const QString &order) const
+{
+    if (whereClause.isEmpty() && order.isEmpty() && selectList == QLatin1String("*"))
+        return QStringLiteral("SELECT rowid FROM %1").arg(fromClause);
+    QString inner = QStringLiteral("SELECT %1.rowid AS pw_key, %2 FROM %3").arg(baseAlias, selectList, fromClause);
+    if (!whereClause.isEmpty())
+        inner += QStringLiteral(" WHERE ") + whereClause;
+    QString s = QStringLiteral("SELECT pw_key FROM (") + inner + QLatin1Char(')');
+    if (!order.isEmpty())
+        s += QStringLiteral(" ORDER BY ") + order;
+    return s;
+}
+
+int Keyset::find(qint64 key)
+{
+    if (!indexBuilt) {
+        index.clear();
+        index.reserve(keys.size() * 2);
+        for (int i = 0; i < int(keys.size()); ++i)
+            index.emplace(keys[i], i);
+        indexBuilt = true;
+    }
+    const auto it = index.find(key);
+    return it == index.end() ? -1 : it->second;
+}
+
+void Keyset::append(qint64 key)
+{
+    keys.push_back(key);
+    dead.push_back(0);
+    if (indexBuilt)
+        index.emplace(key, int(keys.size()) - 1);
+}
+
+void Keyset::kill(int pos)
+{
+    if (!dead[pos]) {
+        dead[pos] = 1;
+        ++deadCount;
+    }
+}
+
+std::shared_ptr<Keyset> buildKeyset(Connection &c, const Source &src, const QString &order, quint64 family)
+{
+    auto ks = std::make_shared<Keyset>();
+    ks->family = family;
+    Stmt st = c.cached(src.keysetSql(order));
+    src.bindParams(st);
+    while (st.step())
+        ks->keys.push_back(st.int64(0));
+    ks->dead.assign(ks->keys.size(), 0);
+    return ks;
+}
+
+std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl> &db, Source src, int type)
+{
+    Connection &c = db->c();
+    auto r = std::make_shared<RecordsetImpl>();
+    r->db = db;
+    const TableDesign *base = c.tableDesign(src.baseTable);
+    if (!base)
+        raiseNotFound(src.baseTable);
+    r->base = *base;
+    r->updatable = type != dbOpenSnapshot && !db->readOnly;
+    r->rowSql = QStringLiteral("SELECT %1.rowid, %2 FROM %3 WHERE %1.rowid ")
+                    .arg(src.baseAlias, src.selectList, src.fromClause);
+    {
+        Stmt st = c.cached(r->rowSql + QStringLiteral("BETWEEN ?1 AND ?2"));
+        for (int i = 1; i < st.columnCount(); ++i) {
+            Column col;
+            col.name = st.columnName(i);
+            const QString table = st.originTable(i);
+            col.originColumn = st.originColumn(i);
+            if (!table.isEmpty()) {
+                if (const TableDesign *t = c.tableDesign(table)) {
+                    const int fi = t->indexOf(col.originColumn);
+                    if (fi >= 0) {
+                        col.type = t->fields[fi].type;
+                        col.size = t->fields[fi].type == dbText ? t->fields[fi].size : 0;
+                    }
+                }
+                if (compareNoCase(table, r->base.name) == 0)
+                    col.baseField = r->base.indexOf(col.originColumn);
+            }
+            if (col.baseField < 0)
+                col.originColumn.clear();
+            r->columnIndex.insert(col.name.toLower(), int(r->columns.size()));
+            r->columns.push_back(col);
+        }
+    }
+    r->keyset = buildKeyset(c, src, src.orderClause, newFamily());
+    r->src = std::move(src);
+    r->sort.clear();
+    r->firstLive();
+    db->recordsets.push_back(r);
+    return r;
+}
+
+void RecordsetImpl::ensureOpen() const
+{
+    if (!open || !db->conn->isOpen())
+        raiseInvalid();
+}
+
+void RecordsetImpl::ensureUpdatable() const
+{
+    ensureOpen();
+    if (!updatable)
+        vb::raise(err::CannotUpdateReadOnly, QStringLiteral("Cannot update. Database or object is read-only."),
+            QStringLiteral("DAO"));
+}
+
+int RecordsetImpl::column(const QString &name) const
+{
+    const auto it = columnIndex.constFind(name.toLower());
+    if (it != columnIndex.cend())
+        return it.value();
+    // Names outside ASCII still compare as the database does.
+    for (int i = 0; i < columns.size(); ++i)
+        if (compareNoCase(columns[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+bool RecordsetImpl::onRecord() const
+{
+    return pos >= 0 && pos < int(keyset->keys.size()) && !keyset->dead[pos];
+}
+
+void RecordsetImpl::requireCurrent() const
+{
+    ensureOpen();
+    if (pos >= 0 && pos < int(keyset->keys.size()) && keyset->dead[pos])
+        deletedRecord();
+    if (!onRecord())
+        noCurrent();
+}
+
+void RecordsetImpl::loadPage(int around)
+{
+    Connection &c = db->c();
+    const int n = int(keyset->keys.size());
+    int start = forward ? around : around - kPage + 1;
+    start = std::max(0, std::min(start, n - kPage));
+    start = std::max(0, start);
+    const int end = std::min(n, start + kPage);
+    pageStart = start;
+    pageSize = end - start;
+    pageRows.assign(pageSize, {});
+    pagePresent.assign(pageSize, 0);
+
+    std::vector<qint64> keys;
+    keys.reserve(pageSize);
+    bool ascending = true;
+    for (int i = start; i < end; ++i) {
+        if (keyset->dead[i])
+            continue;
+        if (!keys.empty() && keyset->keys[i] <= keys.back())
+            ascending = false;
+        keys.push_back(keyset->keys[i]);
+    }
+    QHash<qint64, int> slot;
+    slot.reserve(pageSize);
+    for (int i = start; i < end; ++i)
+        if (!keyset->dead[i])
+            slot.insert(keyset->keys[i], i - start);
+
+    if (!keys.empty()) {
+        const bool range = ascending && (keys.back() - keys.front() + 1) <= qint64(keys.size()) * 4;
+        Stmt st = range ? c.cached(rowSql + QStringLiteral("BETWEEN ?1 AND ?2"))
+                        : c.cached(rowSql + QStringLiteral("IN (") + inList(kPage) + QLatin1Char(')'));
+        if (range) {
+            st.bindInt64(1, keys.front());
+            st.bindInt64(2, keys.back());
+        } else {
+            for (int i = 0; i < kPage; ++i)
+                st.bindInt64(i + 1, keys[std::min<size_t>(i, keys.size() - 1)]);
+        }
+        const int cols = int(columns.size());
+        while (st.step()) {
+            const auto it = slot.constFind(st.int64(0));
+            if (it == slot.cend())
+                continue;
+            auto &row = pageRows[it.value()];
+            row.resize(cols);
+            for (int ci = 0; ci < cols; ++ci)
+                row[ci] = fromStored(columns[ci].type, st.value(ci + 1));
+            pagePresent[it.value()] = 1;
+        }
+    }
+    pageVersion = c.dataVersion();
+    pageKeyset = keyset.get();
+}
+
+const std::vector<vb::Variant> &RecordsetImpl::currentRow()
+{
+    requireCurrent();
+    if (pageKeyset != keyset.get() || pageVersion != db->c().dataVersion() || pos < pageStart
+        || pos >= pageStart + pageSize)
+        loadPage(pos);
+    if (!pagePresent[pos - pageStart])
+        deletedRecord(); // removed through another recordset or connection
+    return pageRows[pos - pageStart];
+}
+
+vb::Variant RecordsetImpl::read(int col)
+{
+    ensureOpen();
+    if (mode != 0) {
+        const auto it = buffer.constFind(col);
+        if (it != buffer.cend())
+            return it.value();
+        if (mode == 2) {
+            const int bf = columns[col].baseField;
+            if (bf >= 0 && !base.fields[bf].autoIncrement)
+                return fromStored(base.fields[bf].type, base.fields[bf].defaultValue);
+            return {};
+        }
+    }
+    return currentRow()[col];
+}
+
+void RecordsetImpl::write(int col, const vb::Variant &v)
+{
+    ensureUpdatable();
+    if (mode == 0)
+        vb::raise(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."),
+            QStringLiteral("DAO"));
+    const int bf = columns[col].baseField;
+    if (bf < 0 || base.fields[bf].autoIncrement)
+        vb::raise(err::FieldNotUpdatable, QStringLiteral("Field '%1' cannot be updated.").arg(columns[col].name),
+            QStringLiteral("DAO"));
+    buffer.insert(col, v);
+}
+
+void RecordsetImpl::firstLive()
+{
+    pos = nextLive(0);
+    if (pos >= int(keyset->keys.size()))
+        pos = -1; // empty: before the first and after the last at once
+}
+
+int RecordsetImpl::nextLive(int from) const
+{
+    const int n = int(keyset->keys.size());
+    int i = std::max(from, 0);
+    if (keyset->deadCount)
+        while (i < n && keyset->dead[i])
+            ++i;
+    return std::min(i, n);
+}
+
+int RecordsetImpl::prevLive(int from) const
+{
+    int i = std::min(from, int(keyset->keys.size()) - 1);
+    if (keyset->deadCount)
+        while (i >= 0 && keyset->dead[i])
+            --i;
+    return std::max(i, -1);
+}
+
+namespace {
+
+int compareVariants(const vb::Variant &a, const vb::Variant &b)
+{
+    const auto numeric = [](const vb::Variant &v) {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (numeric(a) && numeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (numeric(a) != numeric(b))
+        return numeric(a) ? -1 : 1; // numbers sort before texts, as in the database
+    const QString x = a.typeId() == QMetaType::QDateTime ? a.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : a.toString();
+    const QString y = b.typeId() == QMetaType::QDateTime ? b.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : b.toString();
+    return compareNoCase(x, y);
+}
+
+bool matches(Criterion::Op op, const vb::Variant &value, const vb::Variant &wanted)
+{
+    if (op == Criterion::Op::IsNull)
+        return vb::IsNull(value);
+    if (op == Criterion::Op::IsNotNull)
+        return !vb::IsNull(value);
+    if (vb::IsNull(value) || vb::IsNull(wanted))
+        return false;
+    const int c = compareVariants(value, wanted);
+    switch (op) {
+    case Criterion::Op::Equal: return c == 0;
+    case Criterion::Op::NotEqual: return c != 0;
+    case Criterion::Op::Less: return c < 0;
+    case Criterion::Op::LessEqual: return c <= 0;
+    case Criterion::Op::Greater: return c > 0;
+    case Criterion::Op::GreaterEqual: return c >= 0;
+    default: return false;
+    }
+}
+
+const char *sqlOp(Criterion::Op op)
+{
+    switch (op) {
+    case Criterion::Op::Equal: return "= ?";
+    case Criterion::Op::NotEqual: return "<> ?";
+    case Criterion::Op::Less: return "< ?";
+    case Criterion::Op::LessEqual: return "<= ?";
+    case Criterion::Op::Greater: return "> ?";
+    case Criterion::Op::GreaterEqual: return ">= ?";
+    case Criterion::Op::IsNull: return "IS NULL";
+    case Criterion::Op::IsNotNull: return "IS NOT NULL";
+    }
+    return "= ?";
+}
+
+} // namespace
+
+void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
+{
+    ensureOpen();
+    const int col = column(cr.field);
+    if (col < 0)
+        vb::raise(err::UnknownFieldName, QStringLiteral("'%1' is not a field of this recordset.").arg(cr.field),
+            QStringLiteral("DAO"));
+    const Column &c = columns[col];
+    const bool valued = cr.op != Criterion::Op::IsNull && cr.op != Criterion::Op::IsNotNull;
+    vb::Variant wanted = cr.value;
+    if (valued && !vb::IsNull(wanted) && c.type != 0) {
+        FieldDesign f;
+        f.name = c.name;
+        f.type = c.type;
+        try {
+            wanted = toStored(f, wanted);
+        } catch (const vb::VbError &) {
+            vb::raise(err::CriteriaTypeMismatch, QStringLiteral("Data type mismatch in criteria expression."),
+                QStringLiteral("DAO"));
+        }
+    }
+    const int n = int(keyset->keys.size());
+    int found = -1;
+    if (valued && vb::IsNull(wanted)) {
+        // A comparison with Null is never true.
+    } else if (!c.originColumn.isEmpty()) {
+        // Let the database find the matching keys (by index where there is
+        // one), then pick the first of them in this recordset's order.
+        Connection &conn = db->c();
+        Stmt st = conn.cached(QStringLiteral("SELECT rowid FROM %1 WHERE %2 %3")
+                                  .arg(quoteIdent(base.name), quoteIdent(c.originColumn), QLatin1String(sqlOp(cr.op))));
+        if (valued)
+            st.bind(1, wanted);
+        while (st.step()) {
+            const int p = keyset->find(st.int64(0));
+            if (p < 0 || keyset->dead[p])
+                continue;
+            if (forwardSearch ? (p >= from && (found < 0 || p < found)) : (p <= from && p > found))
+                found = p;
+        }
+    } else {
+        const vb::Variant cmp = fromStored(c.type, wanted);
+        const int saved = pos;
+        for (int p = from; forwardSearch ? p < n : p >= 0; p += forwardSearch ? 1 : -1) {
+            if (keyset->dead[p])
+                continue;
+            pos = p;
+            forward = forwardSearch;
+            if (pageKeyset != keyset.get() || pageVersion != db->c().dataVersion() || p < pageStart
+                || p >= pageStart + pageSize)
+                loadPage(p);
+            if (pagePresent[p - pageStart] && matches(cr.op, pageRows[p - pageStart][col], cmp)) {
+                found = p;
+                break;
+            }
+        }
+        pos = saved;
+    }
+    if (found >= 0) {
+        mode = 0;
+        buffer.clear();
+        pos = found;
+        noMatch = false;
+    } else {
+        noMatch = true;
+    }
+}
+
+} // namespace detail
+
+using namespace detail;
+
+// ---- FieldValue -----------------------------------------------------------
+
+QString FieldValue::Name() const
+{
+    d->ensureOpen();
+    return d->columns[m_column].name;
+}
+
+int FieldValue::Type() const
+{
+    d->ensureOpen();
+    return d->columns[m_column].type;
+}
+
+int FieldValue::Size() const
+{
+    d->ensureOpen();
+    return d->columns[m_column].size;
+}
+
+bool FieldValue::isUpdatable() const
+{
+    d->ensureOpen();
+    return d->updatable && d->columns[m_column].baseField >= 0;
+}
+
+vb::Variant FieldValue::Value() const { return d->read(m_column); }
+void FieldValue::setValue(const vb::Variant &value) const { d->write(m_column, value); }
+
+// ---- Recordset ------------------------------------------------------------
+
+RecordsetImpl &Recordset::impl() const
+{
+    if (!d)
+        raiseNotSet();
+    d->ensureOpen();
+    return *d;
+}
+
+bool Recordset::isOpen() const { return d && d->open && d->db->conn->isOpen(); }
+bool Recordset::isUpdatable() const { return impl().updatable; }
+int Recordset::RecordCount() const { return impl().keyset->live(); }
+
+bool Recordset::Bof() const
+{
+    const RecordsetImpl &r = impl();
+    return r.pos < 0 || r.keyset->live() == 0;
+}
+
+bool Recordset::Eof() const
+{
+    const RecordsetImpl &r = impl();
+    return r.pos >= int(r.keyset->keys.size()) || r.keyset->live() == 0 || (r.pos < 0 && r.keyset->keys.empty());
+}
+
+void Recordset::MoveFirst()
+{
+    RecordsetImpl &r = impl();
+    if (r.keyset->live() == 0)
+        noCurrent();
+    r.mode = 0;
+    r.buffer.clear();
+    r.forward = true;
+    r.pos = r.nextLive(0);
+}
+
+void Recordset::MoveLast()
+{
+    RecordsetImpl &r = impl();
+    if (r.keyset->live() == 0)
+        noCurrent();
+    r.mode = 0;
+    r.buffer.clear();
+    r.forward = false;
+    r.pos = r.prevLive(int(r.keyset->keys.size()) - 1);
+}
+
+void Recordset::MoveNext()
+{
+    RecordsetImpl &r = impl();
+    if (Eof())
+        noCurrent();
+    r.mode = 0;
+    r.buffer.clear();
+    r.forward = true;
+    r.pos = r.nextLive(r.pos + 1);
+}
+
+void Recordset::MovePrevious()
+{
+    RecordsetImpl &r = impl();
+    if (Bof())
+        noCurrent();
+    r.mode = 0;
+    r.buffer.clear();
+    r.forward = false;
+    r.pos = r.prevLive(r.pos - 1);
+}
+
+int Recordset::AbsolutePosition() const
+{
+    const RecordsetImpl &r = impl();
+    if (!r.onRecord())
+        return -1;
+    if (r.keyset->deadCount == 0)
+        return r.pos;
+    int rank = 0;
+    for (int i = 0; i < r.pos; ++i)
+        rank += r.keyset->dead[i] ? 0 : 1;
+    return rank;
+}
+
+void Recordset::setAbsolutePosition(int position)
+{
+    RecordsetImpl &r = impl();
+    if (position < 0 || position >= r.keyset->live())
+        vb::raise(err::InvalidArgument, QStringLiteral("Invalid argument."), QStringLiteral("DAO"));
+    int p = position;
+    if (r.keyset->deadCount) {
+        int rank = -1;
+        for (p = 0; p < int(r.keyset->keys.size()); ++p)
+            if (!r.keyset->dead[p] && ++rank == position)
+                break;
+    }
+    r.mode = 0;
+    r.buffer.clear();
+    r.pos = p;
+}
+
+static QByteArray makeBookmark(quint64 family, qint64 key)
+{
+    QByteArray b(16, Qt::Uninitialized);
+    qToLittleEndian<quint64>(family, b.data());
+    qToLittleEndian<qint64>(key, b.data() + 8);
+    return b;
+}
+
+QByteArray Recordset::Bookmark() const
+{
+    RecordsetImpl &r = impl();
+    r.requireCurrent();
+    return makeBookmark(r.keyset->family, r.keyset->keys[r.pos]);
+}
+
+void Recordset::setBookmark(const QByteArray &bookmark)
+{
+    RecordsetImpl &r = impl();
+    if (bookmark.size() != 16 || qFromLittleEndian<quint64>(bookmark.constData()) != r.keyset->family)
+        vb::raise(err::InvalidBookmark, QStringLiteral("Not a valid bookmark."), QStringLiteral("DAO"));
+    const int p = r.keyset->find(qFromLittleEndian<qint64>(bookmark.constData() + 8));
+    if (p < 0 || r.keyset->dead[p])
+        deletedRecord();
+    r.mode = 0;
+    r.buffer.clear();
+    r.pos = p;
+}
+
+QByteArray Recordset::LastModified() const
+{
+    const RecordsetImpl &r = impl();
+    if (!r.hasLastModified)
+        noCurrent();
+    return makeBookmark(r.keyset->family, r.lastModified);
+}
+
+void Recordset::FindFirst(const Criterion &c) { impl().find(c, 0, true); }
+
+void Recordset::FindNext(const Criterion &c)
+{
+    RecordsetImpl &r = impl();
+    r.find(c, r.pos + 1, true);
+}
+
+void Recordset::FindLast(const Criterion &c)
+{
+    RecordsetImpl &r = impl();
+    r.find(c, int(r.keyset->keys.size()) - 1, false);
+}
+
+void Recordset::FindPrevious(const Criterion &c)
+{
+    RecordsetImpl &r = impl();
+    r.find(c, std::min(r.pos, int(r.keyset->keys.size())) - 1, false);
+}
+
+bool Recordset::NoMatch() const { return impl().noMatch; }
+
+int Recordset::fieldCount() const { return int(impl().columns.size()); }
+
+QStringList Recordset::fieldNames() const
+{
+    QStringList out;
+    for (const auto &c : impl().columns)
+        out << c.name;
+    return out;
+}
+
+FieldValue Recordset::Fields(const QString &name) const
+{
+    const int i = impl().column(name);
+    if (i < 0)
+        raiseNotFound(name);
+    FieldValue f;
+    f.d = d;
+    f.m_column = i;
+    return f;
+}
+
+FieldValue Recordset::Fields(int index) const
+{
+    if (index < 0 || index >= int(impl().columns.size()))
+        raiseNotFound(QString::number(index));
+    FieldValue f;
+    f.d = d;
+    f.m_column = index;
+    return f;
+}
+
+void Recordset::Edit()
+{
+    RecordsetImpl &r = impl();
+    r.ensureUpdatable();
+    r.currentRow(); // 3021 without a record, 3167 for one deleted meanwhile
+    r.mode = 1;
+    r.editKey = r.keyset->keys[r.pos];
+    r.buffer.clear();
+}
+
+void Recordset::AddNew()
+{
+    RecordsetImpl &r = impl();
+    r.ensureUpdatable();
+    r.mode = 2;
+    r.buffer.clear();
+}
+
+void Recordset::Update()
+{
+    RecordsetImpl &r = impl();
+    r.ensureUpdatable();
+    if (r.mode == 0)
+        vb::raise(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."),
+            QStringLiteral("DAO"));
+    Connection &c = r.db->c();
+    QStringList names;
+    QVector<vb::Variant> values;
+    QVector<bool> assigned(r.base.fields.size(), false);
+    for (auto it = r.buffer.cbegin(); it != r.buffer.cend(); ++it) {
+        const int bf = r.columns[it.key()].baseField;
+        const FieldDesign &f = r.base.fields[bf];
+        if (assigned[bf])
+            continue;
+        assigned[bf] = true;
+        names << quoteIdent(f.name);
+        values << toStored(f, it.value());
+    }
+    if (r.mode == 2) {
+        for (int bf = 0; bf < r.base.fields.size(); ++bf) {
+            const FieldDesign &f = r.base.fields[bf];
+            if (assigned[bf] || f.autoIncrement || vb::IsNull(f.defaultValue))
+                continue;
+            names << quoteIdent(f.name);
+            values << toStored(f, f.defaultValue);
+        }
+        QString sql;
+        if (names.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(r.base.name));
+        } else {
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteIdent(r.base.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        }
+        Stmt st = c.cached(sql);
+        for (int i = 0; i < values.size(); ++i)
+            st.bind(i + 1, values[i]);
+        st.step();
+        const qint64 key = sqlite3_last_insert_rowid(c.db());
+        r.keyset->append(key);
+        r.lastModified = key;
+    } else {
+        if (!names.isEmpty()) {
+            QStringList sets;
+            for (const QString &n : std::as_const(names))
+                sets << n + QStringLiteral(" = ?");
+            Stmt st = c.cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                   .arg(quoteIdent(r.base.name), sets.join(QStringLiteral(", "))));
+            for (int i = 0; i < values.size(); ++i)
+                st.bind(i + 1, values[i]);
+            st.bindInt64(int(values.size()) + 1, r.editKey);
+            st.step();
+            if (sqlite3_changes(c.db()) == 0)
+                deletedRecord();
+        }
+        r.lastModified = r.editKey;
+    }
+    r.hasLastModified = true;
+    r.mode = 0;
+    r.buffer.clear();
+}
+
+void Recordset::CancelUpdate()
+{
+    RecordsetImpl &r = impl();
+    if (r.mode == 0)
+        vb::raise(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."),
+            QStringLiteral("DAO"));
+    r.mode = 0;
+    r.buffer.clear();
+}
+
+int Recordset::editMode() const { return impl().mode; }
+
+void Recordset::Delete()
+{
+    RecordsetImpl &r = impl();
+    r.ensureUpdatable();
+    r.requireCurrent();
+    r.mode = 0;
+    r.buffer.clear();
+    Connection &c = r.db->c();
+    Stmt st = c.cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(r.base.name)));
+    st.bindInt64(1, r.keyset->keys[r.pos]);
+    st.step();
+    const bool gone = sqlite3_changes(c.db()) == 0;
+    r.keyset->kill(r.pos);
+    if (gone)
+        deletedRecord();
+}
+
+void Recordset::Requery()
+{
+    RecordsetImpl &r = impl();
+    r.mode = 0;
+    r.buffer.clear();
+    r.keyset = buildKeyset(r.db->c(), r.src, r.src.orderClause, r.keyset->family);
+    r.pageKeyset = nullptr;
+    r.noMatch = false;
+    r.firstLive();
+}
+
+Recordset Recordset::Clone() const
+{
+    RecordsetImpl &r = impl();
+    auto c = std::make_shared<RecordsetImpl>();
+    c->db = r.db;
+    c->src = r.src;
+    c->keyset = r.keyset;
+    c->columns = r.columns;
+    c->columnIndex = r.columnIndex;
+    c->base = r.base;
+    c->updatable = r.updatable;
+    c->rowSql = r.rowSql;
+    c->firstLive();
+    r.db->recordsets.push_back(c);
+    Recordset out;
+    out.d = c;
+    return out;
+}
+
+QString Recordset::Sort() const { return impl().sort; }
+
+void Recordset::setSort(const QString &fields) { impl().sort = fields; }
+
+Recordset Recordset::OpenRecordset(int type) const
+{
+    RecordsetImpl &r = impl();
+    auto c = std::make_shared<RecordsetImpl>();
+    c->db = r.db;
+    c->src = r.src;
+    c->columns = r.columns;
+    c->columnIndex = r.columnIndex;
+    c->base = r.base;
+    c->updatable = type != dbOpenSnapshot && !r.db->readOnly;
+    c->rowSql = r.rowSql;
+    auto ks = std::make_shared<Keyset>();
+    ks->family = newFamily();
+
+    QStringList order;
+    for (const QString &part0 : r.sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString part = part0.trimmed();
+        QString dir;
+        if (part.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            dir = QStringLiteral(" DESC");
+            part.chop(5);
+        } else if (part.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            part.chop(4);
+        }
+        part = part.trimmed();
+        if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
+            part = part.mid(1, part.size() - 2);
+        const int col = r.column(part);
+        if (col < 0)
+            vb::raise(err::UnknownFieldName, QStringLiteral("'%1' is not a field of this recordset.").arg(part),
+                QStringLiteral("DAO"));
+        order << quoteIdent(r.columns[col].name) + dir;
+    }
+    if (order.isEmpty()) {
+        for (size_t i = 0; i < r.keyset->keys.size(); ++i)
+            if (!r.keyset->dead[i])
+                ks->keys.push_back(r.keyset->keys[i]);
+    } else {
+        // The database sorts; rows are the ones this recordset holds. Ties
+        // keep key order so that the same sort always gives the same rows.
+        order << QStringLiteral("pw_key");
+        const QString orderText = order.join(QStringLiteral(", "));
+        c->src.orderClause = orderText;
+        Source sorted = r.src;
+        sorted.whereClause.clear();
+        std::unordered_set<qint64> members;
+        members.reserve(r.keyset->keys.size() * 2);
+        for (size_t i = 0; i < r.keyset->keys.size(); ++i)
+            if (!r.keyset->dead[i])
+                members.insert(r.keyset->keys[i]);
+        // With the recordset's own filter when every member still passes it
+        // (the usual case), else over the whole base table.
+        auto tryWith = [&](const Source &s) {
+            ks->keys.clear();
+            Stmt st = r.db->c().cached(s.keysetSql(orderText));
+            s.bindParams(st);
+            while (st.step()) {
+                const qint64 k = st.int64(0);
+                if (members.count(k))
+                    ks->keys.push_back(k);
+            }
+            return ks->keys.size() == members.size();
+        };
+        if (!tryWith(r.src))
+            tryWith(sorted);
+        c->src.whereClause = r.src.whereClause;
+    }
+    ks->dead.assign(ks->keys.size(), 0);
+    c->keyset = ks;
+    c->firstLive();
+    r.db->recordsets.push_back(c);
+    Recordset out;
+    out.d = c;
+    return out;
+}
+
+void Recordset::Close()
+{
+    if (d)
+        d->open = false;
+}
+
+} // namespace dao

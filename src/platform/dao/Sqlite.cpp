@@ -1,0 +1,584 @@
+#include "platform/dao/Sqlite.h"
+
+#include "platform/runtime/VbError.h"
+
+#include <QDateTime>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace dao::detail {
+
+// ---- Stmt ---------------------------------------------------------------
+
+Stmt::Stmt(Stmt &&o) noexcept : m_db(o.m_db), m_st(o.m_st), m_owned(o.m_owned)
+{
+    o.m_st = nullptr;
+}
+
+Stmt &Stmt::operator=(Stmt &&o) noexcept
+{
+    if (this != &o) {
+        this->~Stmt();
+        m_db = o.m_db;
+        m_st = o.m_st;
+        m_owned = o.m_owned;
+        o.m_st = nullptr;
+    }
+    return *this;
+}
+
+Stmt::~Stmt()
+{
+    if (!m_st)
+        return;
+    if (m_owned) {
+        sqlite3_finalize(m_st);
+    } else {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+}
+
+void Stmt::bind(int index, const vb::Variant &v)
+{
+    int rc = SQLITE_OK;
+    if (vb::IsNull(v)) {
+        rc = sqlite3_bind_null(m_st, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(m_st, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+        case QMetaType::SChar:
+        case QMetaType::Long:
+            rc = sqlite3_bind_int64(m_st, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_st, index, v.toDouble());
+            break;
+        case QMetaType::QDateTime: {
+            const QByteArray t = v.toDateTime().toString(Qt::ISODate).toUtf8();
+            rc = sqlite3_bind_text(m_st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(m_st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(m_st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        raiseSqlite(m_db, rc);
+}
+
+void Stmt::bind(const QString &name, const vb::Variant &v)
+{
+    const QByteArray n = (QLatin1Char(':') + name).toUtf8();
+    const int i = sqlite3_bind_parameter_index(m_st, n.constData());
+    if (i > 0)
+        bind(i, v);
+}
+
+void Stmt::bindInt64(int index, qint64 v)
+{
+    const int rc = sqlite3_bind_int64(m_st, index, v);
+    if (rc != SQLITE_OK)
+        raiseSqlite(m_db, rc);
+}
+
+bool Stmt::step()
+{
+    const int rc = sqlite3_step(m_st);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The extended code of a failed step is only reported by the reset.
+    const int ext = sqlite3_reset(m_st);
+    raiseSqlite(m_db, ext != SQLITE_OK ? ext : rc);
+}
+
+void Stmt::reset()
+{
+    sqlite3_reset(m_st);
+    sqlite3_clear_bindings(m_st);
+}
+
+int Stmt::columnCount() const { return sqlite3_column_count(m_st); }
+
+QString Stmt::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_st, i));
+}
+
+QString Stmt::originTable(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_table_name(m_st, i));
+}
+
+QString Stmt::originColumn(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_origin_name(m_st, i));
+}
+
+vb::Variant Stmt::value(int i) const
+{
+    switch (sqlite3_column_type(m_st, i)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(m_st, i);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return int(v);
+        return v;
+    }
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_st, i);
+    case SQLITE_BLOB: {
+        const void *p = sqlite3_column_blob(m_st, i);
+        return QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(m_st, i));
+    }
+    default:
+        return text(i);
+    }
+}
+
+qint64 Stmt::int64(int i) const { return sqlite3_column_int64(m_st, i); }
+
+QString Stmt::text(int i) const
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, i));
+    return QString::fromUtf8(p, sqlite3_column_bytes(m_st, i));
+}
+
+bool Stmt::isNull(int i) const { return sqlite3_column_type(m_st, i) == SQLITE_NULL; }
+
+int Stmt::parameterCount() const { return sqlite3_bind_parameter_count(m_st); }
+
+QString Stmt::parameterName(int i) const
+{
+    const char *n = sqlite3_bind_parameter_name(m_st, i);
+    return n ? QString::fromUtf8(n + 1) : QString();
+}
+
+// ---- errors -------------------------------------------------------------
+
+void raiseSqlite(sqlite3 *db, int rc, const QString &context)
+{
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString where = context.isEmpty() ? msg : context + QStringLiteral(": ") + msg;
+    switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_ROWID:
+        vb::raise(vb::err::DuplicateKey,
+            QStringLiteral("The changes you requested were not successful because they would create duplicate values in the index, primary key, or relationship. (%1)").arg(msg),
+            QStringLiteral("DAO"));
+    case SQLITE_CONSTRAINT_NOTNULL:
+        vb::raise(err::NullNotAllowed, QStringLiteral("A required field cannot hold Null. (%1)").arg(msg), QStringLiteral("DAO"));
+    case SQLITE_NOTADB:
+        vb::raise(err::UnrecognizedFormat, QStringLiteral("Unrecognized database format. (%1)").arg(where), QStringLiteral("DAO"));
+    case SQLITE_READONLY:
+    case SQLITE_READONLY_DBMOVED:
+    case SQLITE_READONLY_RECOVERY:
+    case SQLITE_READONLY_CANTLOCK:
+    case SQLITE_READONLY_ROLLBACK:
+        vb::raise(err::CannotUpdateReadOnly, QStringLiteral("Cannot update. Database or object is read-only. (%1)").arg(where), QStringLiteral("DAO"));
+    case SQLITE_CANTOPEN:
+        vb::raise(err::CannotOpenFile, QStringLiteral("The database file cannot be opened. (%1)").arg(where), QStringLiteral("DAO"));
+    case SQLITE_FULL:
+        vb::raise(vb::err::DiskFull, QStringLiteral("Disk full. (%1)").arg(where), QStringLiteral("DAO"));
+    default:
+        break;
+    }
+    if ((rc & 0xff) == SQLITE_READONLY)
+        vb::raise(err::CannotUpdateReadOnly, QStringLiteral("Cannot update. Database or object is read-only. (%1)").arg(where), QStringLiteral("DAO"));
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        vb::raise(err::EngineError, QStringLiteral("A rule of the table refused the change. (%1)").arg(where), QStringLiteral("DAO"));
+    vb::raise(err::EngineError, QStringLiteral("Database engine error %1. (%2)").arg(rc).arg(where), QStringLiteral("DAO"));
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+int compareNoCase(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 'A' && x <= 'Z')
+            x = char16_t(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int TableDesign::indexOf(const QString &field) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (compareNoCase(fields[i].name, field) == 0)
+            return i;
+    return -1;
+}
+
+QString QueryDesign::sql() const
+{
+    if (!isSelect())
+        return actionSql;
+    QString s = QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + fromClause;
+    if (!whereClause.isEmpty())
+        s += QStringLiteral(" WHERE ") + whereClause;
+    if (!orderClause.isEmpty())
+        s += QStringLiteral(" ORDER BY ") + orderClause;
+    return s;
+}
+
+// ---- Connection ---------------------------------------------------------
+
+Connection::Connection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+
+Connection::~Connection() { close(); }
+
+void Connection::ensureOpen() const
+{
+    if (!m_db)
+        vb::raise(vb::err::ObjectInvalid, QStringLiteral("Object invalid or no longer set."), QStringLiteral("DAO"));
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (sqlite3_stmt *st : std::as_const(m_cache))
+        sqlite3_finalize(st);
+    m_cache.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    transDepth = 0;
+}
+
+Stmt Connection::cached(const QString &sql)
+{
+    ensureOpen();
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end())
+        return Stmt(m_db, it.value(), false);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &st, nullptr);
+    if (rc != SQLITE_OK)
+        raiseSqlite(m_db, rc);
+    m_cache.insert(sql, st);
+    return Stmt(m_db, st, false);
+}
+
+Stmt Connection::prepare(const QString &sql)
+{
+    ensureOpen();
+    sqlite3_stmt *st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &st, nullptr);
+    if (rc != SQLITE_OK)
+        raiseSqlite(m_db, rc);
+    return Stmt(m_db, st, true);
+}
+
+void Connection::exec(const QString &sql)
+{
+    ensureOpen();
+    char *msg = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    if (rc != SQLITE_OK)
+        raiseSqlite(m_db, sqlite3_extended_errcode(m_db));
+}
+
+quint64 Connection::dataVersion() const
+{
+    if (!m_db)
+        return 0;
+    return (m_bump << 40) ^ quint64(sqlite3_total_changes(m_db));
+}
+
+void Connection::forgetDesigns()
+{
+    m_tables.clear();
+    m_tablesLoaded = false;
+    m_queries.clear();
+    m_queriesLoaded = false;
+}
+
+static bool hasTable(Connection &c, const char *name)
+{
+    Stmt st = c.cached(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    st.bind(1, QString::fromLatin1(name));
+    return st.step();
+}
+
+void Connection::loadTables()
+{
+    m_tables.clear();
+    m_tablesLoaded = true;
+    if (!hasTable(*this, "pw_fields"))
+        return;
+    Stmt st = cached(QStringLiteral(
+        "SELECT tbl, fld, type, size, allow_zero, required, auto_increment, default_value "
+        "FROM pw_fields ORDER BY tbl, ord"));
+    while (st.step()) {
+        const QString tbl = st.text(0);
+        auto &t = m_tables[tbl.toLower()];
+        if (!t) {
+            t = std::make_shared<TableDesign>();
+            t->name = tbl;
+        }
+        FieldDesign f;
+        f.name = st.text(1);
+        f.type = int(st.int64(2));
+        f.size = int(st.int64(3));
+        f.allowZeroLength = st.int64(4) != 0;
+        f.required = st.int64(5) != 0;
+        f.autoIncrement = st.int64(6) != 0;
+        f.defaultValue = st.value(7);
+        t->fields.push_back(f);
+    }
+}
+
+const TableDesign *Connection::tableDesign(const QString &name)
+{
+    ensureOpen();
+    if (!m_tablesLoaded)
+        loadTables();
+    auto it = m_tables.constFind(name.toLower());
+    return it == m_tables.cend() ? nullptr : it.value().get();
+}
+
+QStringList Connection::tableNames()
+{
+    ensureOpen();
+    if (!m_tablesLoaded)
+        loadTables();
+    QStringList out;
+    for (const auto &t : std::as_const(m_tables))
+        out << t->name;
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
+void Connection::loadQueries()
+{
+    m_queries.clear();
+    m_queriesLoaded = true;
+    if (!hasTable(*this, "pw_queries"))
+        return;
+    {
+        Stmt st = cached(QStringLiteral(
+            "SELECT name, base_table, base_alias, select_list, from_clause, where_clause, "
+            "order_clause, action_sql FROM pw_queries"));
+        while (st.step()) {
+            auto q = std::make_shared<QueryDesign>();
+            q->name = st.text(0);
+            q->baseTable = st.text(1);
+            q->baseAlias = st.text(2);
+            q->selectList = st.text(3);
+            q->fromClause = st.text(4);
+            q->whereClause = st.text(5);
+            q->orderClause = st.text(6);
+            q->actionSql = st.text(7);
+            if (q->baseAlias.isEmpty())
+                q->baseAlias = quoteIdent(q->baseTable);
+            m_queries.insert(q->name.toLower(), q);
+        }
+    }
+    Stmt ps = cached(QStringLiteral("SELECT query, name, type FROM pw_query_params ORDER BY query, ord"));
+    while (ps.step()) {
+        auto it = m_queries.find(ps.text(0).toLower());
+        if (it != m_queries.end())
+            it.value()->params.push_back(ParamDesign{ps.text(1), int(ps.int64(2))});
+    }
+}
+
+const QueryDesign *Connection::queryDesign(const QString &name)
+{
+    ensureOpen();
+    if (!m_queriesLoaded)
+        loadQueries();
+    auto it = m_queries.constFind(name.toLower());
+    return it == m_queries.cend() ? nullptr : it.value().get();
+}
+
+QStringList Connection::queryNames()
+{
+    ensureOpen();
+    if (!m_queriesLoaded)
+        loadQueries();
+    QStringList out;
+    for (const auto &q : std::as_const(m_queries))
+        out << q->name;
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
+QString metadataSchema()
+{
+    return QStringLiteral(
+        "CREATE TABLE pw_fields ("
+        " tbl TEXT NOT NULL COLLATE NOCASE, fld TEXT NOT NULL COLLATE NOCASE,"
+        " ord INTEGER NOT NULL, type INTEGER NOT NULL, size INTEGER NOT NULL DEFAULT 0,"
+        " allow_zero INTEGER NOT NULL DEFAULT 1, required INTEGER NOT NULL DEFAULT 0,"
+        " auto_increment INTEGER NOT NULL DEFAULT 0, default_value,"
+        " PRIMARY KEY (tbl, fld));"
+        "CREATE TABLE pw_queries ("
+        " name TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, base_table TEXT, base_alias TEXT,"
+        " select_list TEXT, from_clause TEXT, where_clause TEXT, order_clause TEXT, action_sql TEXT);"
+        "CREATE TABLE pw_query_params ("
+        " query TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE,"
+        " ord INTEGER NOT NULL, type INTEGER NOT NULL, PRIMARY KEY (query, name));");
+}
+
+// ---- values -------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void conversionError(const FieldDesign &f)
+{
+    vb::raise(err::ConversionError,
+        QStringLiteral("Data type conversion error in field '%1'.").arg(f.name), QStringLiteral("DAO"));
+}
+
+[[noreturn]] void overflow(const FieldDesign &f)
+{
+    vb::raise(err::NumericFieldOverflow,
+        QStringLiteral("Numeric field overflow in field '%1'.").arg(f.name), QStringLiteral("DAO"));
+}
+
+double number(const FieldDesign &f, const vb::Variant &v)
+{
+    try {
+        return vb::CDbl(v);
+    } catch (const vb::VbError &) {
+        conversionError(f);
+    }
+}
+
+qint64 whole(const FieldDesign &f, const vb::Variant &v, qint64 lo, qint64 hi)
+{
+    const double d = number(f, v);
+    // Half to even, as the runtime rounds.
+    const double r = std::nearbyint(d);
+    if (!(r >= double(lo) && r <= double(hi)))
+        overflow(f);
+    return qint64(r);
+}
+
+} // namespace
+
+vb::Variant toStored(const FieldDesign &f, const vb::Variant &v)
+{
+    if (vb::IsNull(v)) {
+        if (f.required)
+            vb::raise(err::NullNotAllowed,
+                QStringLiteral("The field '%1' cannot hold Null.").arg(f.name), QStringLiteral("DAO"));
+        return {};
+    }
+    switch (f.type) {
+    case dbText:
+    case dbMemo: {
+        QString s;
+        if (v.typeId() == QMetaType::Bool)
+            s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else
+            s = v.toString();
+        if (f.type == dbText && f.size > 0 && s.size() > f.size)
+            vb::raise(vb::err::FieldTooSmall,
+                QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(f.name),
+                QStringLiteral("DAO"));
+        if (s.isEmpty() && !f.allowZeroLength)
+            vb::raise(err::ZeroLengthNotAllowed,
+                QStringLiteral("The field '%1' cannot be a zero-length string.").arg(f.name), QStringLiteral("DAO"));
+        return s;
+    }
+    case dbBoolean:
+        try {
+            return vb::CBool(v) ? 1 : 0;
+        } catch (const vb::VbError &) {
+            conversionError(f);
+        }
+    case dbByte:
+        return int(whole(f, v, 0, 255));
+    case dbInteger:
+        return int(whole(f, v, -32768, 32767));
+    case dbLong:
+        return int(whole(f, v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+    case dbSingle:
+    case dbDouble:
+    case dbCurrency:
+        return number(f, v);
+    case dbDate: {
+        QDateTime dt;
+        try {
+            dt = vb::CDate(v);
+        } catch (const vb::VbError &) {
+            conversionError(f);
+        }
+        return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    }
+    default:
+        return v;
+    }
+}
+
+vb::Variant fromStored(int type, const vb::Variant &stored)
+{
+    if (vb::IsNull(stored))
+        return {};
+    switch (type) {
+    case dbBoolean:
+        return stored.toLongLong() != 0;
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+        if (stored.typeId() == QMetaType::Int)
+            return stored;
+        return stored.toInt();
+    case dbDouble:
+    case dbSingle:
+    case dbCurrency:
+        return stored.toDouble();
+    case dbDate: {
+        const QDateTime dt = QDateTime::fromString(stored.toString(), Qt::ISODate);
+        return dt.isValid() ? vb::Variant(dt) : stored;
+    }
+    case dbText:
+    case dbMemo:
+        return stored.typeId() == QMetaType::QString ? stored : vb::Variant(stored.toString());
+    default:
+        return stored;
+    }
+}
+
+} // namespace dao::detail

@@ -1,0 +1,158 @@
+#pragma once
+
+// Inner layer over the SQLCipher C API. Only the engine's own sources
+// include this header; callers see the handle classes in Dao.h.
+
+#include "platform/dao/DaoTypes.h"
+#include "platform/runtime/Variant.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dao::detail {
+
+// One prepared statement; resets itself when the holder goes out of scope so
+// a cached statement never keeps a read transaction open.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3 *db, sqlite3_stmt *st, bool owned) : m_db(db), m_st(st), m_owned(owned) {}
+    Stmt(Stmt &&o) noexcept;
+    Stmt &operator=(Stmt &&o) noexcept;
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    ~Stmt();
+
+    void bind(int index, const vb::Variant &v);
+    void bind(const QString &name, const vb::Variant &v);
+    void bindInt64(int index, qint64 v);
+    // True while there is a row; raises the engine's error on failure.
+    bool step();
+    void reset();
+    int columnCount() const;
+    QString columnName(int i) const;
+    QString originTable(int i) const;
+    QString originColumn(int i) const;
+    vb::Variant value(int i) const;
+    qint64 int64(int i) const;
+    QString text(int i) const;
+    bool isNull(int i) const;
+    int parameterCount() const;
+    QString parameterName(int i) const; // 1-based, without its ':' prefix
+    sqlite3_stmt *raw() const { return m_st; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_st = nullptr;
+    bool m_owned = false;
+};
+
+// Raises the engine error that matches an SQLite result code.
+[[noreturn]] void raiseSqlite(sqlite3 *db, int rc, const QString &context = {});
+
+// Quotes an identifier for SQL text ("a""b").
+QString quoteIdent(const QString &name);
+
+// ASCII-only letter case folding, as the database compares text.
+int compareNoCase(const QString &a, const QString &b);
+
+struct FieldDesign {
+    QString name;
+    int type = dbText;
+    int size = 0;
+    bool allowZeroLength = true;
+    bool required = false;
+    bool autoIncrement = false;
+    vb::Variant defaultValue; // Null when there is none
+};
+
+struct TableDesign {
+    QString name;
+    QVector<FieldDesign> fields;
+    int indexOf(const QString &field) const;
+};
+
+struct ParamDesign {
+    QString name;
+    int type = dbText;
+};
+
+struct QueryDesign {
+    QString name;
+    QString baseTable;  // empty for action queries
+    QString baseAlias;
+    QString selectList;
+    QString fromClause;
+    QString whereClause;
+    QString orderClause;
+    QString actionSql;
+    QVector<ParamDesign> params;
+    bool isSelect() const { return actionSql.isEmpty(); }
+    QString sql() const;
+};
+
+// An open database file. Shared by the database handle and everything opened
+// from it; Close() turns every later use into error 3420.
+class Connection {
+public:
+    Connection(sqlite3 *db, QString path);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *db() const { return m_db; }
+    const QString &path() const { return m_path; }
+    bool isOpen() const { return m_db != nullptr; }
+    void ensureOpen() const;
+    void close();
+
+    // A cached statement for text the engine itself builds.
+    Stmt cached(const QString &sql);
+    // A statement of its own, finalized when released.
+    Stmt prepare(const QString &sql);
+    void exec(const QString &sql);
+
+    // Changes whenever data may have changed under a cached row: every
+    // change through this connection and every rollback.
+    quint64 dataVersion() const;
+    void bumpVersion() { ++m_bump; }
+
+    // Table designs and stored queries kept in the file itself.
+    const TableDesign *tableDesign(const QString &name);
+    QStringList tableNames();
+    const QueryDesign *queryDesign(const QString &name);
+    QStringList queryNames();
+    void forgetDesigns();
+
+    // Savepoint depth, driven by the workspace.
+    int transDepth = 0;
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QString, sqlite3_stmt *> m_cache;
+    quint64 m_bump = 0;
+    QHash<QString, std::shared_ptr<TableDesign>> m_tables; // key: lower-case name
+    bool m_tablesLoaded = false;
+    QHash<QString, std::shared_ptr<QueryDesign>> m_queries;
+    bool m_queriesLoaded = false;
+    void loadTables();
+    void loadQueries();
+};
+
+// The metadata tables of a database written by this engine.
+QString metadataSchema();
+
+// Converts a value to what a field of that design stores; raises 3163, 3349,
+// 3421, 3314 or 3315 as the engine does.
+vb::Variant toStored(const FieldDesign &f, const vb::Variant &v);
+// Converts a stored value back to what callers read for that field type.
+vb::Variant fromStored(int type, const vb::Variant &stored);
+
+} // namespace dao::detail
