@@ -1,21 +1,22 @@
+#include "core/frmBackupRestore.h"
+#include "core/modPairweave.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmSplash.h"
 #include "platform/runtime/App.h"
-#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Forms.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(vb::App::ProductName());
+    QApplication::setApplicationVersion(QStringLiteral(PW_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    const QString dataPath = QDir(vb::App::Path()).filePath(QStringLiteral("Data")) + u'/';
-    if (!QFileInfo::exists(dataPath + QStringLiteral("Tandrel.mdb"))) {
-        vb::MsgBox(QStringLiteral("Pairweave could not locate the database file ") + dataPath
-                       + QStringLiteral("Tandrel.mdb."),
-                   vb::vbCritical);
+
+    setProgramWindows({&frmSplash::showSplash, &frmMain::load, &frmBackupRestore::showModal});
+    Main();
+    if (vb::Forms::Count() == 0)
         return 0;
-    }
-    return 0;
+    return QApplication::exec();
 }

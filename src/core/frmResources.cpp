@@ -2,6 +2,7 @@
 
 #include "platform/http/HttpControl.h"
 #include "platform/mime/MimeControl.h"
+#include "platform/runtime/Forms.h"
 #include "platform/smtp/SmtpControl.h"
 
 #include <QListWidget>
@@ -32,9 +33,11 @@ frmResources::~frmResources() = default;
 
 frmResources &frmResources::instance()
 {
+    // Closed with the other windows at shut-down or before maintenance, and
+    // made anew when next used.
     static QPointer<frmResources> def;
-    if (!def)
-        def = new frmResources();
+    if (!def || !vb::Forms::isLoaded(def))
+        def = static_cast<frmResources *>(vb::Forms::Load(new frmResources()));
     return *def;
 }
 

@@ -1,9 +1,13 @@
 #include "core/modCommonFunctions.h"
 
 #include "core/Trap.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Forms.h"
+#include "platform/runtime/SingleInstance.h"
 #include "platform/runtime/Variant.h"
 
 #include <QLocale>
+#include <QWidget>
 #include <cstdlib>
 
 bool gbAutoDialed = false;
@@ -97,4 +101,25 @@ QString WrapText(const QString &text, qint16 width)
         result = s;
     });
     return result;
+}
+
+void ActivatePrevInstance()
+{
+    core::Trap trap(QStringLiteral("modCommonFunctions"), QStringLiteral("ActivatePrevInstance"));
+    trap(1, [] {
+        // Nobody answered for the lock: Main ends this start without a word.
+        if (vb::singleInstance().outcome() == vb::SingleInstance::Handed)
+            vb::EndNow();
+    });
+}
+
+void UnloadOtherForms()
+{
+    const QList<QWidget *> loaded = vb::Forms::all();
+    for (QWidget *w : loaded) {
+        const QString name = w->objectName();
+        if (name == QLatin1String("frmMain") || name == QLatin1String("frmBackupRestore"))
+            continue;
+        core::ignoreErrors([w] { vb::Forms::Unload(w); });
+    }
 }

@@ -179,12 +179,3 @@ QString SortFieldName()
     default: return QString();
     }
 }
-
-// Temporary until the life cycle is in place: mark the end and let the
-// event loop finish.
-void ExitProgram()
-{
-    gbExiting = true;
-    if (auto *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-}

@@ -1,12 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <array>
 
-namespace dao {
-class Workspace;
-class Database;
-}
+#include "platform/dao/Engine.h"
 
 // Program-wide values of the main code module.
 
@@ -68,16 +66,48 @@ extern bool gbLoading;
 extern bool gbStopRequested;
 extern bool gbCategoriesChanged;
 
+// The one database workspace and the open main database.
+extern dao::Workspace gWorkspace;
+extern dao::Database gDB;
+
 // The product name followed by " Ultrel".
 QString BuildProgramTitle();
 
 void LoadProgramSettings();
 void SaveProgramSettings();
 void InitStatusNames();
+void LoadMessageTypes();
 QString SortFieldName();
 
-// The end-program answer of the error reporter.
+#include <functional>
+
+class QWidget;
+
+// The windows of the layers above that the life cycle opens. The program
+// installs them before the first Main.
+struct ProgramWindows {
+    std::function<void()> showSplash;       // shows frmSplash, modeless
+    std::function<void()> loadMain;         // loads frmMain; its load handler runs
+    std::function<void()> showBackupDialog; // frmBackupRestore, modal
+};
+void setProgramWindows(ProgramWindows windows);
+const ProgramWindows &programWindows();
+
+// Start-up, shut-down, end and restart.
+void Main();
+void ShutdownProgram(bool Forced = false);
 void ExitProgram();
+void UnloadForms(bool ExceptMain);
+void RestartProgram(const QString &title);
+
+// Whether the backup reminder is due, and the text that opens its question
+// (exposed for tests). now is the present moment.
+struct BackupReminder {
+    bool due = false;
+    QString text;
+};
+BackupReminder backupReminder(const QString &autoBackup, const QString &lastBackup, qint16 daysToReminder,
+                              const QDateTime &now);
 
 // The file name of the main database inside DataPath.
 inline QString MainDatabaseFileName() { return QStringLiteral("Tandrel.mdb"); }

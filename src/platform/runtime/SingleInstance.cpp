@@ -69,6 +69,12 @@ void SingleInstance::setMainWindow(std::function<QWidget *()> provider) { m_main
 
 SingleInstance::Outcome SingleInstance::start(int timeoutMs)
 {
+    m_outcome = startOnce(timeoutMs);
+    return m_outcome;
+}
+
+SingleInstance::Outcome SingleInstance::startOnce(int timeoutMs)
+{
     if (m_first)
         return First;
     m_lock = std::make_unique<QLockFile>(lockPath());

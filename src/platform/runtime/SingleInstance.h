@@ -34,6 +34,8 @@ public:
     // wait for the running instance's answer.
     Outcome start(int timeoutMs = 3000);
     bool isFirst() const { return m_first; }
+    // What the last start() found.
+    Outcome outcome() const { return m_outcome; }
 
     // The window a request brings forward; by default the loaded form
     // named "frmMain", else the first loaded form.
@@ -51,6 +53,7 @@ Q_SIGNALS:
     void raiseRequested();
 
 private:
+    Outcome startOnce(int timeoutMs);
     void onNewConnection();
 
     QString m_key;
@@ -58,6 +61,7 @@ private:
     QLocalServer *m_server = nullptr;
     std::function<QWidget *()> m_mainWindow;
     bool m_first = false;
+    Outcome m_outcome = NoAnswer;
 };
 
 // The program's earlier-instance check: true when another instance of the
