@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace sys {
 
 namespace {
@@ -94,7 +96,14 @@ void HelpWindow::setHelpFile(const HelpFile &file, const QString &path)
 void HelpWindow::fillList(const QString &filter)
 {
     m_list->clear();
-    for (const HelpTopic *t : m_file.search(filter)) {
+    // The contents first, the rest by title.
+    QList<const HelpTopic *> topics = m_file.search(filter);
+    std::stable_sort(topics.begin(), topics.end(), [](const HelpTopic *a, const HelpTopic *b) {
+        if ((a->context == HelpFile::ContentsTopic) != (b->context == HelpFile::ContentsTopic))
+            return a->context == HelpFile::ContentsTopic;
+        return QString::localeAwareCompare(a->title, b->title) < 0;
+    });
+    for (const HelpTopic *t : topics) {
         auto *item = new QListWidgetItem(t->title, m_list);
         item->setData(ContextRole, t->context);
         if (t->context == m_current)
