@@ -32,6 +32,8 @@ int main(int argc, char **argv)
     vb::SingleInstance instance(args.at(2));
     const int timeout = args.size() > 3 ? args.at(3).toInt() : 3000;
     const auto outcome = instance.start(timeout);
+    if (instance.outcome() != outcome)
+        return 3;
     if (outcome == vb::SingleInstance::Handed) {
         say("handed");
         return 0;
