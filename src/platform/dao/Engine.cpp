@@ -329,6 +329,13 @@ sqlite3 *openKeyed(const QString &path, bool readOnly, const QString &password, 
     return db;
 }
 
+void createEmpty(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        vb::raise(err::CannotOpenFile, QStringLiteral("The file '%1' cannot be created.").arg(path), QStringLiteral("DAO"));
+}
+
 } // namespace
 
 Database Workspace::OpenDatabase(const QString &path, bool exclusive, bool readOnly, const QString &connect)
@@ -460,10 +467,13 @@ void DBEngine::CompactDatabase(const QString &source, const QString &destination
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath())
         vb::raise(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(destination),
             QStringLiteral("DAO"));
-    sqlite3 *db = openKeyed(source, true, passwordOf(connect), true);
+    // Read-write: a read-only connection could not create the attached copy.
+    sqlite3 *db = openKeyed(source, false, passwordOf(connect), true);
     Connection c(db, source);
     try {
-        // The attached file takes the main database's key.
+        // The attached file takes the main database's key. It is opened
+        // with the main file's flags, which do not create files.
+        createEmpty(destination);
         Stmt at = c.prepare(QStringLiteral("ATTACH DATABASE ? AS pw_compact"));
         at.bind(1, destination);
         at.step();
@@ -499,6 +509,7 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect)
     QFile::remove(fresh);
     QFile::remove(fresh + QStringLiteral("-journal"));
     try {
+        createEmpty(fresh);
         Stmt at = c.prepare(QStringLiteral("ATTACH DATABASE ? AS pw_fresh"));
         at.bind(1, fresh);
         at.step();

@@ -56,7 +56,7 @@ void Source::bindParams(Stmt &st) const
 QString Source::keysetSql(const QString &order) const
 {
     if (whereClause.isEmpty() && order.isEmpty() && selectList == QLatin1String("*"))
-        return QStringLiteral("SELECT rowid FROM %1").arg(fromClause);
+        return QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(fromClause);
     QString inner = QStringLiteral("SELECT %1.rowid AS pw_key, %2 FROM %3").arg(baseAlias, selectList, fromClause);
     if (!whereClause.isEmpty())
         inner += QStringLiteral(" WHERE ") + whereClause;
@@ -529,7 +529,7 @@ void Recordset::MoveLast()
 void Recordset::MoveNext()
 {
     RecordsetImpl &r = impl();
-    if (Eof())
+    if (r.keyset->keys.empty() || r.pos >= int(r.keyset->keys.size()))
         noCurrent();
     r.mode = 0;
     r.buffer.clear();
@@ -540,7 +540,7 @@ void Recordset::MoveNext()
 void Recordset::MovePrevious()
 {
     RecordsetImpl &r = impl();
-    if (Bof())
+    if (r.keyset->keys.empty() || r.pos < 0)
         noCurrent();
     r.mode = 0;
     r.buffer.clear();

@@ -327,6 +327,10 @@ quint64 Connection::dataVersion() const
 
 void Connection::forgetDesigns()
 {
+    // A changed design changes what a cached statement's columns are.
+    for (sqlite3_stmt *st : std::as_const(m_cache))
+        sqlite3_finalize(st);
+    m_cache.clear();
     m_tables.clear();
     m_tablesLoaded = false;
     m_queries.clear();

@@ -1,0 +1,469 @@
+// Keyset recordsets: moving, finding, bookmarks, edits, clones and sorts.
+
+#include "DaoTestUtil.h"
+#include "fixtures/DaoFixture.h"
+
+#include <QTest>
+#include <functional>
+
+using namespace fixtures;
+
+namespace {
+
+QString quoted(const QString &s)
+{
+    QString t = s;
+    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+} // namespace
+
+class TestDaoRecordset : public QObject {
+    Q_OBJECT
+
+    dao::Workspace ws;
+    dao::Database db;
+
+    // The links of one site as the main window opens them.
+    dao::Recordset links(const QString &site, int lo = -1, int hi = 99)
+    {
+        dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkList"));
+        q.Parameters(QStringLiteral("Site")).setValue(site);
+        q.Parameters(QStringLiteral("StatusLow")).setValue(lo);
+        q.Parameters(QStringLiteral("StatusHigh")).setValue(hi);
+        return q.OpenRecordset(dao::dbOpenDynaset);
+    }
+
+private slots:
+    void init()
+    {
+        ws = dao::DBEngine::CreateWorkspace();
+        db = ws.OpenDatabase(copyPreparedMain(QStringLiteral("rs")), false, false, kConnect);
+        for (const QString &s : awkwardSiteNames())
+            addSiteWithLinks(db, s);
+    }
+    void cleanup() { ws.Close(); }
+
+    void navigation_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("ops");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("bof");
+        QTest::addColumn<bool>("eof");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("count");
+        QTest::newRow("opened") << 5 << "" << 0 << false << false << 0 << 5;
+        QTest::newRow("past the last") << 5 << "L N" << 0 << false << true << -1 << 5;
+        QTest::newRow("beyond EOF") << 5 << "L N N" << int(vb::err::NoCurrentRecord) << false << true << -1 << 5;
+        QTest::newRow("before the first") << 5 << "P" << 0 << true << false << -1 << 5;
+        QTest::newRow("beyond BOF") << 5 << "P P" << int(vb::err::NoCurrentRecord) << true << false << -1 << 5;
+        QTest::newRow("back from EOF") << 5 << "L N P" << 0 << false << false << 4 << 5;
+        QTest::newRow("position set") << 5 << "A3" << 0 << false << false << 3 << 5;
+        QTest::newRow("position out of range") << 5 << "A5" << int(dao::err::InvalidArgument) << false << false << 0 << 5;
+        QTest::newRow("delete then next") << 5 << "D N" << 0 << false << false << 0 << 4;
+        QTest::newRow("deleted is no record") << 5 << "A2 D" << 0 << false << false << -1 << 4;
+        QTest::newRow("delete last then next") << 5 << "L D N" << 0 << false << true << -1 << 4;
+        QTest::newRow("delete last then previous") << 5 << "L D P" << 0 << false << false << 3 << 4;
+        QTest::newRow("position skips deleted") << 5 << "A1 D A1" << 0 << false << false << 1 << 4;
+        QTest::newRow("delete twice") << 5 << "D D" << int(vb::err::RecordDeleted) << false << false << -1 << 4;
+        QTest::newRow("empty") << 0 << "" << 0 << true << true << -1 << 0;
+        QTest::newRow("empty first") << 0 << "F" << int(vb::err::NoCurrentRecord) << true << true << -1 << 0;
+        QTest::newRow("empty last") << 0 << "L" << int(vb::err::NoCurrentRecord) << true << true << -1 << 0;
+        QTest::newRow("empty next") << 0 << "N" << int(vb::err::NoCurrentRecord) << true << true << -1 << 0;
+        QTest::newRow("delete all") << 1 << "D N" << 0 << true << true << -1 << 0;
+    }
+
+    void navigation()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, ops);
+        QFETCH(int, error);
+        const QString site = rows ? awkwardSiteNames().at(1) : QStringLiteral("nobody");
+        dao::Recordset rs = links(site, -1, rows);
+        QCOMPARE(rs.RecordCount(), rows);
+        int got = 0;
+        for (const QString &op : ops.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            got = PW_ERROR_OF(switch (op[0].toLatin1()) {
+                case 'F': rs.MoveFirst(); break;
+                case 'L': rs.MoveLast(); break;
+                case 'N': rs.MoveNext(); break;
+                case 'P': rs.MovePrevious(); break;
+                case 'D': rs.Delete(); break;
+                case 'A': rs.setAbsolutePosition(op.mid(1).toInt()); break;
+            });
+        }
+        QCOMPARE(got, error);
+        QTEST(rs.Bof(), "bof");
+        QTEST(rs.Eof(), "eof");
+        QTEST(rs.AbsolutePosition(), "position");
+        QTEST(rs.RecordCount(), "count");
+        QTEST(links(site, -1, rows).RecordCount(), "count");
+    }
+
+    // The positions follow the rows: the row at position n is the n-th.
+    void positionsNameRows()
+    {
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        for (int p : {3, 0, 5, 2}) {
+            rs.setAbsolutePosition(p);
+            QCOMPARE(rs.value(QStringLiteral("Status")).toInt(), p);
+        }
+        QCOMPARE(PW_ERROR_OF(rs.MoveLast(); rs.MoveNext(); rs.value(QStringLiteral("Title"))), int(vb::err::NoCurrentRecord));
+    }
+
+    void deleteLoopVisitsEveryRow()
+    {
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        int visited = 0;
+        while (!rs.Eof()) {
+            ++visited;
+            rs.Delete();
+            rs.MoveNext();
+        }
+        QCOMPARE(visited, 6);
+        QCOMPARE(links(QStringLiteral("Plain Site")).RecordCount(), 0);
+        QCOMPARE(db.OpenRecordset(QStringLiteral("tblLinkList")).RecordCount(), (awkwardSiteNames().size() - 1) * 6);
+    }
+
+    void bookmarks()
+    {
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        rs.setAbsolutePosition(4);
+        const QByteArray mark = rs.Bookmark();
+        dao::Recordset clone = rs.Clone();
+        clone.setBookmark(mark);
+        QCOMPARE(clone.value(QStringLiteral("Status")).toInt(), 4);
+        rs.MoveFirst();
+        rs.setBookmark(mark);
+        QCOMPARE(rs.AbsolutePosition(), 4);
+
+        // Elsewhere, even on the same rows, a bookmark is refused.
+        dao::Recordset other = links(QStringLiteral("Plain Site"));
+        other.MoveLast();
+        QCOMPARE(PW_ERROR_OF(other.setBookmark(mark)), dao::err::InvalidBookmark);
+        QCOMPARE(other.AbsolutePosition(), 5);
+        dao::Recordset sites = db.OpenRecordset(QStringLiteral("tblSites"));
+        QCOMPARE(PW_ERROR_OF(sites.setBookmark(mark)), dao::err::InvalidBookmark);
+        QCOMPARE(PW_ERROR_OF(sites.setBookmark(QByteArray("junk"))), dao::err::InvalidBookmark);
+        dao::Recordset sorted = rs.OpenRecordset();
+        QCOMPARE(PW_ERROR_OF(sorted.setBookmark(mark)), dao::err::InvalidBookmark);
+
+        // A row deleted through the clone is gone for both.
+        clone.Delete();
+        QCOMPARE(PW_ERROR_OF(rs.setBookmark(mark)), int(vb::err::RecordDeleted));
+        QCOMPARE(rs.RecordCount(), 5);
+    }
+
+    void awkwardNamesMatchOnlyThemselves_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("found"); // empty: no match
+        for (const QString &s : awkwardSiteNames())
+            QTest::newRow(qPrintable(s)) << s << s;
+        QTest::newRow("ASCII case ignored") << "PLAIN site" << "Plain Site";
+        QTest::newRow("quote case ignored") << "say \"HI\"" << "Say \"Hi\"";
+        QTest::newRow("non-ASCII case counts") << "GRÜSSE & ÜNÏCØDÉ ✓" << "";
+        QTest::newRow("no wildcard percent") << "100% _wild%" << "";
+        QTest::newRow("no wildcard underscore") << "100% xwildx" << "";
+        QTest::newRow("blanks count") << "padded" << "";
+        QTest::newRow("trailing blanks count") << "  padded" << "";
+        QTest::newRow("not a second statement") << "a" << "";
+        QTest::newRow("single quote alone") << "'" << "";
+    }
+
+    // As a parameter, as a structured criterion and as a criterion text.
+    void awkwardNamesMatchOnlyThemselves()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, found);
+        const int expected = found.isEmpty() ? 0 : 6;
+        dao::Recordset rs = links(search);
+        QCOMPARE(rs.RecordCount(), expected);
+        for (; !rs.Eof(); rs.MoveNext())
+            QCOMPARE(rs.value(QStringLiteral("SiteName")).toString(), found);
+
+        dao::Recordset sites = db.OpenRecordset(QStringLiteral("tblSites"));
+        sites.MoveLast();
+        sites.FindFirst(dao::Criterion::equals(QStringLiteral("SiteID"), search));
+        QCOMPARE(sites.NoMatch(), found.isEmpty());
+        if (!found.isEmpty())
+            QCOMPARE(sites.value(QStringLiteral("SiteID")).toString(), found);
+        sites.FindFirst(QStringLiteral("SiteID = ") + quoted(search));
+        QCOMPARE(sites.NoMatch(), found.isEmpty());
+        if (!found.isEmpty())
+            QCOMPARE(sites.value(QStringLiteral("SiteID")).toString(), found);
+        QCOMPARE(db.OpenRecordset(QStringLiteral("tblSites")).RecordCount(), awkwardSiteNames().size());
+    }
+
+    void criterionTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("error");
+        using Op = dao::Criterion::Op;
+        QTest::newRow("number") << "ID = 5" << "ID" << int(Op::Equal) << QVariant(5) << 0;
+        QTest::newRow("negative") << "Status>=-1" << "Status" << int(Op::GreaterEqual) << QVariant(-1) << 0;
+        QTest::newRow("doubled quotes") << "SiteName = \"a\"\"b\"" << "SiteName" << int(Op::Equal) << QVariant("a\"b") << 0;
+        QTest::newRow("single quotes") << "SiteName <> 'it''s'" << "SiteName" << int(Op::NotEqual) << QVariant("it's") << 0;
+        QTest::newRow("brackets") << "[Site ID] < \"m\"" << "Site ID" << int(Op::Less) << QVariant("m") << 0;
+        QTest::newRow("is null") << "Results Is Null" << "Results" << int(Op::IsNull) << QVariant() << 0;
+        QTest::newRow("is not null") << "Results is not null" << "Results" << int(Op::IsNotNull) << QVariant() << 0;
+        QTest::newRow("true") << "TestQueue = True" << "TestQueue" << int(Op::Equal) << QVariant(true) << 0;
+        QTest::newRow("unclosed text") << "SiteName = \"abc" << "" << 0 << QVariant() << int(dao::err::SyntaxInCriteria);
+        QTest::newRow("trailing SQL") << "ID = 5 OR 1=1" << "" << 0 << QVariant() << int(dao::err::SyntaxInCriteria);
+        QTest::newRow("text after quote") << "SiteName = \"a\" OR \"b\"" << "" << 0 << QVariant() << int(dao::err::SyntaxInCriteria);
+        QTest::newRow("no operator") << "ID 5" << "" << 0 << QVariant() << int(dao::err::SyntaxInCriteria);
+        QTest::newRow("empty") << "" << "" << 0 << QVariant() << int(dao::err::SyntaxInCriteria);
+    }
+
+    void criterionTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, error);
+        dao::Criterion c;
+        QCOMPARE(PW_ERROR_OF(c = dao::Criterion::parse(text)), error);
+        if (error)
+            return;
+        QTEST(c.field, "field");
+        QTEST(int(c.op), "op");
+        QTEST(c.value, "value");
+    }
+
+    void findDirectionsAndMisses()
+    {
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        const dao::Criterion active = dao::Criterion::parse(QStringLiteral("Status >= 2"));
+        rs.FindFirst(active);
+        QCOMPARE(rs.AbsolutePosition(), 2);
+        rs.FindNext(active);
+        QCOMPARE(rs.AbsolutePosition(), 3);
+        rs.FindLast(active);
+        QCOMPARE(rs.AbsolutePosition(), 5);
+        rs.FindPrevious(active);
+        QCOMPARE(rs.AbsolutePosition(), 4);
+        rs.FindFirst(QStringLiteral("Title Is Null"));
+        QCOMPARE(rs.AbsolutePosition(), 5);
+        rs.setAbsolutePosition(1);
+        rs.FindFirst(QStringLiteral("Status = 42"));
+        QVERIFY(rs.NoMatch());
+        QCOMPARE(rs.AbsolutePosition(), 1); // a miss leaves the record where it was
+        rs.FindFirst(QStringLiteral("Title = Null"));
+        QVERIFY(rs.NoMatch());
+        QCOMPARE(PW_ERROR_OF(rs.FindFirst(QStringLiteral("Nonsense = 1"))), dao::err::UnknownFieldName);
+        QCOMPARE(PW_ERROR_OF(rs.FindFirst(QStringLiteral("Status = \"many\""))), dao::err::CriteriaTypeMismatch);
+        // A computed column is searched too.
+        dao::QueryDef view = db.QueryDefs(QStringLiteral("qryLinkListView"));
+        view.Parameters(QStringLiteral("Site")).setValue(QStringLiteral("Plain Site"));
+        view.Parameters(QStringLiteral("IncludeAll")).setValue(true);
+        dao::Recordset v = view.OpenRecordset();
+        v.FindFirst(QStringLiteral("LinkCategory Is Null"));
+        QVERIFY(!v.NoMatch());
+        v.FindFirst(QStringLiteral("LinkCategory = \"none\""));
+        QVERIFY(v.NoMatch());
+    }
+
+    // Each recordset reads rows fresh; an update writes only what it assigned.
+    void recordsetsSeeEachOther()
+    {
+        dao::Recordset a = db.OpenRecordset(QStringLiteral("tblSites"));
+        dao::Recordset b = db.OpenRecordset(QStringLiteral("tblSites"));
+        QCOMPARE(b.value(QStringLiteral("SiteName")).toString(), QStringLiteral("Plain Site title"));
+        a.Edit();
+        a.setValue(QStringLiteral("SiteName"), QStringLiteral("from a"));
+        b.Edit();
+        b.setValue(QStringLiteral("Email"), QStringLiteral("b@example.com"));
+        a.Update();
+        QCOMPARE(b.value(QStringLiteral("SiteName")).toString(), QStringLiteral("from a"));
+        b.Update();
+        dao::Recordset c = db.OpenRecordset(QStringLiteral("tblSites"));
+        QCOMPARE(c.value(QStringLiteral("SiteName")).toString(), QStringLiteral("from a"));
+        QCOMPARE(c.value(QStringLiteral("Email")).toString(), QStringLiteral("b@example.com"));
+        // A row deleted elsewhere reads as deleted, it is not misread.
+        c.Delete();
+        QCOMPARE(PW_ERROR_OF(a.value(QStringLiteral("SiteName"))), int(vb::err::RecordDeleted));
+        QCOMPARE(PW_ERROR_OF(a.Edit()), int(vb::err::RecordDeleted));
+    }
+
+    void addNewAndDefaults()
+    {
+        dao::Recordset rs = links(QStringLiteral("Plain Site"), 1, 3); // status 2 only
+        QCOMPARE(rs.RecordCount(), 1);
+        rs.AddNew();
+        QCOMPARE(rs.value(QStringLiteral("Status")).toInt(), 0); // the default shows before Update
+        QVERIFY(vb::IsNull(rs.value(QStringLiteral("ID"))));
+        rs.setValue(QStringLiteral("SiteName"), QStringLiteral("Plain Site"));
+        rs.setValue(QStringLiteral("Title"), QStringLiteral("added"));
+        QCOMPARE(PW_ERROR_OF(rs.setValue(QStringLiteral("ID"), 99)), dao::err::FieldNotUpdatable);
+        rs.Update();
+        QCOMPARE(rs.AbsolutePosition(), 0); // AddNew does not move the current record
+        QCOMPARE(rs.RecordCount(), 2);     // the new row stays although its status is outside the bounds
+        rs.setBookmark(rs.LastModified());
+        QCOMPARE(rs.value(QStringLiteral("Title")).toString(), QStringLiteral("added"));
+        QCOMPARE(rs.value(QStringLiteral("Status")).toInt(), 0);
+        QCOMPARE(rs.value(QStringLiteral("TestQueue")), QVariant(false));
+        QVERIFY(vb::IsNull(rs.value(QStringLiteral("Results"))));
+        QVERIFY(rs.value(QStringLiteral("ID")).toInt() > 0);
+        rs.Requery();
+        QCOMPARE(rs.RecordCount(), 1);
+
+        dao::Recordset sites = db.OpenRecordset(QStringLiteral("tblSites"));
+        sites.AddNew();
+        sites.setValue(QStringLiteral("SiteID"), QStringLiteral("fresh"));
+        sites.Update();
+        sites.setBookmark(sites.LastModified());
+        QCOMPARE(sites.value(QStringLiteral("MailPort")).toInt(), 25);
+        QCOMPARE(sites.value(QStringLiteral("TestForMyLinkAtRecipSite")), QVariant(true));
+        QCOMPARE(sites.value(QStringLiteral("TestForMyImageAtRecipSite")), QVariant(false));
+        QVERIFY(vb::IsNull(sites.value(QStringLiteral("EMessage1"))));
+        sites.AddNew();
+        sites.setValue(QStringLiteral("SiteID"), QStringLiteral("PLAIN SITE"));
+        QCOMPARE(PW_ERROR_OF(sites.Update()), int(vb::err::DuplicateKey));
+        QCOMPARE(sites.editMode(), 2); // the values stay for another try
+        sites.CancelUpdate();
+        QCOMPARE(PW_ERROR_OF(sites.Update()), dao::err::UpdateWithoutEdit);
+        QCOMPARE(PW_ERROR_OF(sites.setValue(QStringLiteral("SiteName"), QStringLiteral("x"))), dao::err::UpdateWithoutEdit);
+    }
+
+    void editRoundTrips_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("readBack");
+        QTest::newRow("text") << "Title" << QVariant("it's \"quoted\"; -- 100%") << QVariant("it's \"quoted\"; -- 100%");
+        QTest::newRow("unicode") << "Title" << QVariant("Grüße ✓ 日本") << QVariant("Grüße ✓ 日本");
+        QTest::newRow("blanks kept") << "Title" << QVariant("  x  ") << QVariant("  x  ");
+        QTest::newRow("null text") << "Title" << QVariant() << QVariant();
+        QTest::newRow("yes") << "TestQueue" << QVariant(true) << QVariant(true);
+        QTest::newRow("yes as -1") << "TestQueue" << QVariant(-1) << QVariant(true);
+        QTest::newRow("date text") << "Exported" << QVariant("03/15/2024")
+                                   << QVariant(QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
+        QTest::newRow("date") << "LastSuccessfulTest" << QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)))
+                              << QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
+        QTest::newRow("memo") << "Comments" << QVariant(QString(5000, QLatin1Char('m'))) << QVariant(QString(5000, QLatin1Char('m')));
+        QTest::newRow("long") << "CategoryID" << QVariant(2000000000) << QVariant(2000000000);
+    }
+
+    void editRoundTrips()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, readBack);
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        rs.setAbsolutePosition(2);
+        const QVariant homePage = rs.value(QStringLiteral("HomePage"));
+        rs.Edit();
+        rs.setValue(field, value);
+        rs.Update();
+        dao::Recordset other = links(QStringLiteral("Plain Site"));
+        other.setAbsolutePosition(2);
+        QCOMPARE(other.value(field), readBack);
+        QCOMPARE(other.value(QStringLiteral("HomePage")), homePage);
+        QCOMPARE(other.value(QStringLiteral("Status")).toInt(), 2);
+    }
+
+    void requeryUsesItsOwnParameters()
+    {
+        dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkList"));
+        q.Parameters(QStringLiteral("Site")).setValue(QStringLiteral("Plain Site"));
+        q.Parameters(QStringLiteral("StatusLow")).setValue(-1);
+        q.Parameters(QStringLiteral("StatusHigh")).setValue(4);
+        dao::Recordset rs = q.OpenRecordset();
+        QCOMPARE(rs.RecordCount(), 4);
+        q.Parameters(QStringLiteral("StatusHigh")).setValue(99);
+        q.Parameters(QStringLiteral("Site")).setValue(QStringLiteral("O'Brien's"));
+        db.Execute(QStringLiteral("UPDATE tblLinkList SET Status = 0 WHERE Status = 5"));
+        rs.MoveLast();
+        rs.Requery();
+        QCOMPARE(rs.RecordCount(), 5);
+        QCOMPARE(rs.AbsolutePosition(), 0);
+        for (; !rs.Eof(); rs.MoveNext())
+            QCOMPARE(rs.value(QStringLiteral("SiteName")).toString(), QStringLiteral("Plain Site"));
+        QCOMPARE(q.OpenRecordset().RecordCount(), 6);
+        QCOMPARE(PW_ERROR_OF(q.Parameters(QStringLiteral("StatusLow")).setValue(40000)), dao::err::NumericFieldOverflow);
+        QCOMPARE(PW_ERROR_OF(q.Parameters(QStringLiteral("Nope"))), dao::err::ItemNotFound);
+    }
+
+    void sortedCopy_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QList<int>>("statuses");
+        // Titles: "Plain Site link 0".."4" and one Null; two rows get "b" below.
+        QTest::newRow("by title") << "Title" << QList<int>{5, 3, 4, 1, 2, 0};
+        QTest::newRow("descending") << "Title DESC" << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("bracketed, lower case") << "[title]" << QList<int>{5, 3, 4, 1, 2, 0};
+        QTest::newRow("two fields") << "Title, Status DESC" << QList<int>{5, 4, 3, 2, 1, 0};
+        QTest::newRow("by status descending") << "Status DESC" << QList<int>{5, 4, 3, 2, 1, 0};
+        QTest::newRow("none") << "" << QList<int>{0, 1, 2, 3, 4, 5};
+    }
+
+    // Equal values keep key order, so a sort is the same every time.
+    void sortedCopy()
+    {
+        QFETCH(QString, sort);
+        QFETCH(QList<int>, statuses);
+        db.Execute(QStringLiteral("UPDATE tblLinkList SET Title = 'B' WHERE Status IN (1, 2)"));
+        db.Execute(QStringLiteral("UPDATE tblLinkList SET Title = 'a' WHERE Status IN (3, 4)"));
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        dao::Recordset copy = rs.Clone();
+        copy.setSort(sort);
+        dao::Recordset sorted = copy.OpenRecordset();
+        QList<int> got;
+        for (; !sorted.Eof(); sorted.MoveNext())
+            got << sorted.value(QStringLiteral("Status")).toInt();
+        QCOMPARE(got, statuses);
+        sorted.MoveFirst();
+        sorted.Edit();
+        sorted.setValue(QStringLiteral("Comments"), QStringLiteral("through the sorted copy"));
+        sorted.Update();
+        rs.FindFirst(dao::Criterion::equals(QStringLiteral("Status"), statuses.first()));
+        QCOMPARE(rs.value(QStringLiteral("Comments")).toString(), QStringLiteral("through the sorted copy"));
+    }
+
+    void sortRefusesUnknownField()
+    {
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        rs.setSort(QStringLiteral("Title; DROP TABLE tblSites"));
+        QCOMPARE(PW_ERROR_OF(rs.OpenRecordset()), dao::err::UnknownFieldName);
+    }
+
+    void closedAndUnsetObjects()
+    {
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        dao::Recordset clone = rs.Clone();
+        dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkList"));
+        rs.Close();
+        const std::vector<std::function<void()>> uses = {
+            [&] { rs.MoveNext(); }, [&] { rs.RecordCount(); }, [&] { rs.value(QStringLiteral("Title")); },
+            [&] { rs.Edit(); }, [&] { rs.Requery(); }, [&] { rs.Clone(); }, [&] { rs.Bookmark(); },
+            [&] { rs.FindFirst(QStringLiteral("ID = 1")); }};
+        for (const auto &use : uses)
+            QCOMPARE(PW_ERROR_OF(use()), int(vb::err::ObjectInvalid));
+        QCOMPARE(clone.RecordCount(), 6); // a clone lives on its own
+        db.Close();
+        QCOMPARE(PW_ERROR_OF(clone.MoveFirst()), int(vb::err::ObjectInvalid));
+        QCOMPARE(PW_ERROR_OF(q.OpenRecordset()), int(vb::err::ObjectInvalid));
+        QCOMPARE(PW_ERROR_OF(db.TableDefs(QStringLiteral("tblSites"))), int(vb::err::ObjectInvalid));
+        dao::Recordset unset;
+        QCOMPARE(PW_ERROR_OF(unset.MoveFirst()), int(vb::err::ObjectNotSet));
+        dao::Database none;
+        QCOMPARE(PW_ERROR_OF(none.OpenRecordset(QStringLiteral("tblSites"))), int(vb::err::ObjectNotSet));
+    }
+
+    void namesAreFoundWithoutCase()
+    {
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("TBLSITES"));
+        QCOMPARE(rs.Fields(QStringLiteral("siteid")).Name(), QStringLiteral("SiteID"));
+        QCOMPARE(rs.Fields(QStringLiteral("SITEID")).Size(), 50);
+        QCOMPARE(PW_ERROR_OF(rs.Fields(QStringLiteral("NoSuchField"))), dao::err::ItemNotFound);
+        QCOMPARE(PW_ERROR_OF(db.OpenRecordset(QStringLiteral("tblNothing"))), dao::err::ItemNotFound);
+        QCOMPARE(PW_ERROR_OF(db.OpenRecordset(QStringLiteral("qryLinkList"))), dao::err::TooFewParameters);
+        QCOMPARE(PW_ERROR_OF(db.QueryDefs(QStringLiteral("qryLinkList")).Execute()), dao::err::CannotExecuteSelect);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDaoRecordset)
+#include "tst_dao_recordset.moc"
