@@ -4,6 +4,8 @@
 // their private frmResources copy. The engine derives from the struct and
 // sets itself as the copy's Parent; the handlers set these flags.
 
+#include <QString>
+
 struct HttpEngineState {
     virtual ~HttpEngineState() = default;
     bool HTTPServerActive = false;
@@ -17,4 +19,10 @@ struct MailEngineState {
     int ErrNumber = 0;
     bool SocketOpen = false;
     bool EncodeComplete = false;
+    // The encoder has reported, successfully or not, so a failed encoding
+    // ends the wait at once.
+    bool EncodeFinished = false;
+    // The SMTP control's description of the last error (the server's reply
+    // text for a refused command), kept for the error log.
+    QString ErrDescription;
 };
