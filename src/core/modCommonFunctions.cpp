@@ -4,7 +4,11 @@
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
 #include "platform/runtime/SingleInstance.h"
+#include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Variant.h"
+#include "platform/runtime/VbError.h"
+#include "platform/system/Connection.h"
+#include "platform/system/Desktop.h"
 
 #include <QLocale>
 #include <QWidget>
@@ -122,4 +126,48 @@ void UnloadOtherForms()
             continue;
         core::ignoreErrors([w] { vb::Forms::Unload(w); });
     }
+}
+
+bool EnsureInternetConnection()
+{
+    bool connected = false;
+    core::ignoreErrors([&] {
+        connected = sys::InternetGetConnectedState();
+        if (!connected && sys::InternetAutodial()) {
+            gbAutoDialed = true;
+            connected = true;
+        }
+    });
+    return connected;
+}
+
+qint32 DiskFreeBytes(const QString &drive)
+{
+    qint64 bytes = -1;
+    core::ignoreErrors([&] { bytes = sys::FreeDiskSpace(drive); });
+    if (bytes < 0) {
+        core::ignoreErrors([&] {
+            vb::MsgBox(vb::VbError::standardDescription(vb::err::PathNotFound)
+                           + QStringLiteral("\n\nError determining disk space free for drive ") + drive,
+                       vb::vbExclamation);
+        });
+        return -1;
+    }
+    return bytes > 2147483647LL ? 2147483647 : qint32(bytes);
+}
+
+void OpenWebBrowser(const QString &URL)
+{
+    core::Trap trap(QStringLiteral("modCommonFunctions"), QStringLiteral("OpenWebBrowser"));
+    trap(1, [&] {
+        // Only web pages and local files are handed over, as one argument
+        // and never through a shell.
+        if (!sys::browsableUrl(URL).isValid()) {
+            vb::MsgBox(QStringLiteral("Web Page not Opened"), vb::vbExclamation, QStringLiteral("URL Failed"));
+            return;
+        }
+        if (!sys::OpenUrl(URL))
+            vb::MsgBox(QStringLiteral("Could not find associated Browser"), vb::vbExclamation,
+                       QStringLiteral("Browser Not Found"));
+    });
 }

@@ -21,3 +21,12 @@ void ActivatePrevInstance();
 // Closes every loaded window but the main window and the backup dialog,
 // each through its normal close.
 void UnloadOtherForms();
+
+// True when an Internet connection exists. There is no dial-up here: with no
+// connection the answer is no and gbAutoDialed stays as it is.
+bool EnsureInternetConnection();
+// Free bytes on the disk that holds the given folder, at most 2147483647;
+// -1 (after a warning) when it cannot be told.
+qint32 DiskFreeBytes(const QString &drive);
+// Opens a web page or a local file in the default browser.
+void OpenWebBrowser(const QString &URL);

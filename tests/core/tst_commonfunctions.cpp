@@ -1,6 +1,11 @@
 #include "core/modCommonFunctions.h"
 
+#include "platform/runtime/Dialogs.h"
+#include "platform/system/Desktop.h"
+
+#include <QDir>
 #include <QLocale>
+#include <QUrl>
 #include <QTest>
 
 class tst_CommonFunctions : public QObject {
@@ -14,6 +19,9 @@ private slots:
     void checks_data();
     void checks();
     void repeatAndNull();
+    void openWebBrowser_data();
+    void openWebBrowser();
+    void diskFreeBytes();
 };
 
 void tst_CommonFunctions::wrapText_data()
@@ -94,5 +102,57 @@ void tst_CommonFunctions::repeatAndNull()
     QCOMPARE(NullToDefault(QVariant(0), QStringLiteral("n/a")), QVariant(0));
 }
 
-QTEST_GUILESS_MAIN(tst_CommonFunctions)
+void tst_CommonFunctions::openWebBrowser_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("browserOpens");
+    QTest::addColumn<QString>("opened");   // what reached the browser; empty: nothing
+    QTest::addColumn<QString>("boxTitle"); // the warning shown; empty: none
+    QTest::newRow("web page") << "http://example.com/links.htm?a=1&b=2" << true << "http://example.com/links.htm?a=1&b=2" << "";
+    QTest::newRow("https") << "https://example.com/" << true << "https://example.com/" << "";
+    QTest::newRow("script address") << "javascript:alert(1)" << true << "" << "URL Failed";
+    QTest::newRow("shell text") << "http://x; rm -rf ~" << true << "" << "URL Failed";
+    QTest::newRow("other scheme") << "ftp://example.com/" << true << "" << "URL Failed";
+    QTest::newRow("no browser") << "http://example.com/" << false << "http://example.com/" << "Browser Not Found";
+}
+
+void tst_CommonFunctions::openWebBrowser()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, browserOpens);
+    QFETCH(QString, opened);
+    QFETCH(QString, boxTitle);
+    QStringList reached;
+    sys::setUrlOpener([&](const QUrl &u) {
+        reached << u.toString(QUrl::FullyEncoded);
+        return browserOpens;
+    });
+    vb::ScriptedDialogs d;
+    if (!boxTitle.isEmpty())
+        d.answer(vb::vbOK);
+    OpenWebBrowser(url);
+    sys::setUrlOpener(nullptr);
+    QCOMPARE(reached, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QVERIFY(d.unexpected().isEmpty());
+    if (!boxTitle.isEmpty()) {
+        QCOMPARE(d.shown().size(), 1);
+        QCOMPARE(d.shown().first().title, boxTitle);
+        QCOMPARE(d.shown().first().text, boxTitle == u"URL Failed" ? QStringLiteral("Web Page not Opened")
+                                                                    : QStringLiteral("Could not find associated Browser"));
+        QCOMPARE(vb::iconOf(d.shown().first().style), int(vb::vbExclamation));
+    }
+}
+
+void tst_CommonFunctions::diskFreeBytes()
+{
+    vb::ScriptedDialogs d;
+    QVERIFY(DiskFreeBytes(QDir::tempPath()) > 0);
+    QVERIFY(d.shown().isEmpty());
+    d.answer(vb::vbOK);
+    QCOMPARE(DiskFreeBytes(QStringLiteral("/no/such/folder")), -1);
+    QCOMPARE(d.shown().size(), 1);
+    QVERIFY(d.shown().first().text.endsWith(QStringLiteral("\n\nError determining disk space free for drive /no/such/folder")));
+}
+
+QTEST_MAIN(tst_CommonFunctions)
 #include "tst_commonfunctions.moc"
