@@ -95,7 +95,7 @@ struct RecordsetImpl {
     Source src;
     std::shared_ptr<Keyset> keyset;
     QVector<Column> columns;
-    QHash<QString, int> columnIndex; // lower-case name
+    QHash<QString, int> columnIndex; // each name as designed and in lower case
     TableDesign base;
     bool updatable = true;
     bool open = true;
@@ -126,6 +126,7 @@ struct RecordsetImpl {
     void requireCurrent() const;
     const std::vector<vb::Variant> &currentRow();
     void loadPage(int around);
+    void refreshRow(qint64 key, quint64 versionBefore);
     vb::Variant read(int col);
     void write(int col, const vb::Variant &v);
     void firstLive();

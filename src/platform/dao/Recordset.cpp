@@ -139,6 +139,7 @@ std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl>
             }
             if (col.baseField < 0)
                 col.originColumn.clear();
+            r->columnIndex.insert(col.name, int(r->columns.size()));
             r->columnIndex.insert(col.name.toLower(), int(r->columns.size()));
             r->columns.push_back(col);
         }
@@ -167,7 +168,11 @@ void RecordsetImpl::ensureUpdatable() const
 
 int RecordsetImpl::column(const QString &name) const
 {
-    const auto it = columnIndex.constFind(name.toLower());
+    // Callers mostly spell a name as the design does; try that first.
+    auto it = columnIndex.constFind(name);
+    if (it != columnIndex.cend())
+        return it.value();
+    it = columnIndex.constFind(name.toLower());
     if (it != columnIndex.cend())
         return it.value();
     // Names outside ASCII still compare as the database does.
@@ -195,10 +200,15 @@ void RecordsetImpl::loadPage(int around)
 {
     Connection &c = db->c();
     const int n = int(keyset->keys.size());
-    int start = forward ? around : around - kPage + 1;
-    start = std::max(0, std::min(start, n - kPage));
+    // A walk reads ahead a page at a time; a jump (find, bookmark, position)
+    // reads the one row, so that it costs what a lookup by key costs.
+    const bool walking = pageKeyset == keyset.get() && pageSize > 0
+        && (around == pageStart + pageSize || around == pageStart - 1);
+    const int want = walking ? kPage : 1;
+    int start = forward ? around : around - want + 1;
+    start = std::max(0, std::min(start, n - want));
     start = std::max(0, start);
-    const int end = std::min(n, start + kPage);
+    const int end = std::min(n, start + want);
     pageStart = start;
     pageSize = end - start;
     pageRows.assign(pageSize, {});
@@ -245,6 +255,36 @@ void RecordsetImpl::loadPage(int around)
     }
     pageVersion = c.dataVersion();
     pageKeyset = keyset.get();
+}
+
+void RecordsetImpl::refreshRow(qint64 key, quint64 versionBefore)
+{
+    // Only this one row changed since the page was read: read it alone and
+    // keep the rest of the page instead of reading it all again.
+    if (pageKeyset != keyset.get() || pageVersion != versionBefore)
+        return;
+    int slot = -1;
+    for (int i = 0; i < pageSize; ++i) {
+        if (keyset->keys[pageStart + i] == key) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0)
+        return;
+    Stmt st = db->c().cached(rowSql + QStringLiteral("BETWEEN ?1 AND ?2"));
+    st.bindInt64(1, key);
+    st.bindInt64(2, key);
+    if (st.step()) {
+        auto &row = pageRows[slot];
+        row.resize(columns.size());
+        for (int ci = 0; ci < int(columns.size()); ++ci)
+            row[ci] = fromStored(columns[ci].type, st.value(ci + 1));
+        pagePresent[slot] = 1;
+    } else {
+        pagePresent[slot] = 0;
+    }
+    pageVersion = db->c().dataVersion();
 }
 
 const std::vector<vb::Variant> &RecordsetImpl::currentRow()
@@ -740,9 +780,11 @@ void Recordset::Update()
             for (int i = 0; i < values.size(); ++i)
                 st.bind(i + 1, values[i]);
             st.bindInt64(int(values.size()) + 1, r.editKey);
+            const quint64 before = c.dataVersion();
             st.step();
             if (sqlite3_changes(c.db()) == 0)
                 deletedRecord();
+            r.refreshRow(r.editKey, before);
         }
         r.lastModified = r.editKey;
     }
