@@ -7,6 +7,7 @@
 #include "mail/clsMailEngine.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Events.h"
 #include "platform/runtime/VbError.h"
 #include "platform/smtp/SmtpControl.h"
 #include "platform/smtp/SmtpPeers.h"
@@ -96,6 +97,7 @@ private slots:
     void serverFailures_data();
     void serverFailures();
     void encodingFailureEndsTheSendAtOnce();
+    void encodingThatDoesNotFinishInTimeFailsTheSend();
 
 private:
     // An engine with the values a session would set, on a fresh results box.
@@ -523,6 +525,33 @@ void TestMailEngine::encodingFailureEndsTheSendAtOnce()
     QCOMPARE(m_dialogs.shown().at(1).text, text);
     QCOMPARE(vb::iconOf(m_dialogs.shown().at(1).style), int(vb::vbExclamation));
     QCOMPARE(m_dialogs.shown().at(1).title, QStringLiteral("Send Attachment"));
+    QCOMPARE(server.connections(), 0);
+}
+
+void TestMailEngine::encodingThatDoesNotFinishInTimeFailsTheSend()
+{
+    // A clock on which every pause of the wait takes a minute and lets no
+    // event through: the encoder's report cannot arrive within the limit.
+    struct SlowClock : vb::WaitClock {
+        QDateTime t = QDateTime::currentDateTime();
+        QDateTime now() override { return t; }
+        void idle(int) override { t = t.addSecs(61); }
+    } clock;
+    const QString path = writeFile(QDir(m_files).filePath("a.txt"), "attached");
+    ScriptedServer server;
+    clsMailEngine engine;
+    prepare(engine, server.port());
+    engine.AttachedFile = path;
+    m_dialogs.answer(vb::vbOK);
+    QCOMPARE(engine.InitSMTP(), qint16(0));
+    vb::setWaitClock(&clock);
+    const bool sent = engine.SendMessage();
+    vb::setWaitClock(nullptr);
+    QVERIFY(!sent);
+    const QString text = QStringLiteral("An error occurred writing the encoded attachment.");
+    QCOMPARE(logLines(), QStringList{line(text, 1, true, true)});
+    QCOMPARE(m_dialogs.shown().size(), 1);
+    QCOMPARE(m_dialogs.shown().at(0).title, QStringLiteral("Send Attachment"));
     QCOMPARE(server.connections(), 0);
 }
 
