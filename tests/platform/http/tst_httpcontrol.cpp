@@ -1,0 +1,367 @@
+#include "peers/HttpPeer.h"
+#include "platform/http/HttpControl.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+const QString kHeaderBlock = QStringLiteral(
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, application/msword, */*\r\n"
+    "Accept-Language: en-us\r\n"
+    "Accept-Encoding: gzip, deflate\r\n"
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)\r\n"
+    "Host: bogus.invalid\r\n");
+
+const QByteArray kPage =
+    "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY>\n"
+    "<A HREF=\"sub/one.html\">one</A> <a href=\"http://WWW.Partner.TEST/\">p</a>\n"
+    "<map><AREA HREF=\"/area.html\"></map><img src=\"pics/a.gif\"><IMG SRC=\"http://img.test/B.GIF\">\n"
+    "<a href=\"x.html?a=1&amp;b=2\">e</a>\n"
+    "</BODY></HTML>\n";
+
+// Everything the control tells, in order.
+struct Recorder {
+    QStringList events;
+    QStringList anchors;
+    QStringList images;
+    int errorCode = 0;
+    bool listsAtComplete = false;
+    QByteArray fileAtComplete;
+
+    void attach(http::HttpControl &c, bool autoStart = true)
+    {
+        c.setAnchorList([this](const QStringList &l) {
+            anchors += l;
+            events << QStringLiteral("anchors");
+        });
+        c.setImageList([this](const QStringList &l) {
+            images += l;
+            events << QStringLiteral("images");
+        });
+        QObject::connect(&c, &http::HttpControl::connected, &c, [this, &c, autoStart] {
+            events << QStringLiteral("connected");
+            if (autoStart)
+                c.startTransfer();
+        });
+        QObject::connect(&c, &http::HttpControl::transferComplete, &c, [this, &c] {
+            events << QStringLiteral("complete");
+            listsAtComplete = events.contains(QStringLiteral("anchors")) && events.contains(QStringLiteral("images"));
+            QFile f(c.localFile());
+            if (f.open(QIODevice::ReadOnly))
+                fileAtComplete = f.readAll();
+        });
+        QObject::connect(&c, &http::HttpControl::error, &c, [this](int code, const QString &) {
+            events << QStringLiteral("error %1").arg(code);
+            errorCode = code;
+        });
+        QObject::connect(&c, &http::HttpControl::socketClosed, &c, [this] { events << QStringLiteral("closed"); });
+        QObject::connect(&c, &http::HttpControl::disconnected, &c, [this] { events << QStringLiteral("disconnected"); });
+    }
+    bool ended() const
+    {
+        return events.contains(QStringLiteral("complete")) || errorCode != 0;
+    }
+};
+
+} // namespace
+
+class TestHttpControl : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void encodings_data();
+    void encodings();
+    void redirects_data();
+    void redirects();
+    void failures_data();
+    void failures();
+    void refusedDuringConnect_data();
+    void refusedDuringConnect();
+    void headerBlockSentExceptWhatTheStackOwns();
+    void portUsedWhenAddressHasNone();
+    void proxyCarriesTheRequest();
+    void bodyCapBoundary();
+    void closeIsFinal_data();
+    void closeIsFinal();
+    void closeFromListSinkStopsTheRest();
+    void untrustedCertificateRefused();
+
+private:
+    int fetch(http::HttpControl &c, Recorder &r, const QString &url, int ms = 15000);
+    QString m_dir;
+    std::unique_ptr<HttpPeer> m_peer;
+};
+
+void TestHttpControl::initTestCase()
+{
+    m_dir = testsupport::freshDir(QStringLiteral("www"));
+    m_peer = std::make_unique<HttpPeer>(m_dir);
+    QVERIFY2(m_peer->ok(), "the loopback web server did not start");
+    m_peer->put(QStringLiteral("page.html"), kPage);
+}
+
+int TestHttpControl::fetch(http::HttpControl &c, Recorder &r, const QString &url, int ms)
+{
+    r.attach(c);
+    c.setURL(url);
+    c.setRequestHeaders(kHeaderBlock);
+    c.setLocalFile(QDir(m_dir).filePath(QStringLiteral("out.tmp")));
+    const int started = c.connectToHost();
+    if (started)
+        (void)QTest::qWaitFor([&] { return r.ended(); }, ms);
+    return started;
+}
+
+void TestHttpControl::encodings_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << QStringLiteral("/files/page.html");
+    QTest::newRow("gzip") << QStringLiteral("/gzip/page.html");
+    QTest::newRow("deflate") << QStringLiteral("/deflate/page.html");
+    QTest::newRow("chunked") << QStringLiteral("/chunked/page.html");
+}
+
+void TestHttpControl::encodings()
+{
+    QFETCH(QString, path);
+    http::HttpControl c;
+    Recorder r;
+    QVERIFY(fetch(c, r, m_peer->url(path)));
+    const QString dir = m_peer->url(path.section(u'/', 0, -2) + u'/');
+    QCOMPARE(r.events, (QStringList{"connected", "anchors", "images", "complete"}));
+    QCOMPARE(r.anchors, (QStringList{dir + "sub/one.html", "http://WWW.Partner.TEST/", m_peer->url("/area.html"),
+                                     dir + "x.html?a=1&b=2"}));
+    QCOMPARE(r.images, (QStringList{dir + "pics/a.gif", "http://img.test/B.GIF"}));
+    QVERIFY(r.listsAtComplete);
+    QCOMPARE(r.fileAtComplete, kPage); // decoded before it is written
+}
+
+void TestHttpControl::redirects_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<int>("code");
+    QTest::newRow("one") << 1 << 0;
+    QTest::newRow("five, the most followed") << 5 << 0;
+    QTest::newRow("six") << 6 << http::kHttpStatusBase + 301;
+}
+
+void TestHttpControl::redirects()
+{
+    QFETCH(int, hops);
+    QFETCH(int, code);
+    http::HttpControl c;
+    Recorder r;
+    QVERIFY(fetch(c, r, m_peer->url(QStringLiteral("/redirect/%1/page.html").arg(hops))));
+    QCOMPARE(r.errorCode, code);
+    if (code == 0) {
+        // Relative links resolve against where the page finally came from.
+        QCOMPARE(c.finalUrl().toString(), m_peer->url("/redirect/0/page.html"));
+        QCOMPARE(r.anchors.value(0), m_peer->url("/redirect/0/sub/one.html"));
+    } else {
+        QVERIFY(r.anchors.isEmpty());
+        QVERIFY(!r.events.contains(QStringLiteral("complete")));
+    }
+}
+
+void TestHttpControl::failures_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("timeLimit");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("wasConnected");
+    QTest::newRow("404") << m_peer->url("/status/404") << 0 << http::kHttpStatusBase + 404 << true;
+    QTest::newRow("500") << m_peer->url("/status/500") << 0 << http::kHttpStatusBase + 500 << true;
+    QTest::newRow("missing file") << m_peer->url("/files/none.html") << 0 << http::kHttpStatusBase + 404 << true;
+    QTest::newRow("slow past the time limit") << m_peer->url("/slow/4") << 1000 << http::code::TimedOut << true;
+    QTest::newRow("oversize body") << m_peer->url("/big/9000000") << 0 << http::code::MessageTooLong << true;
+    QTest::newRow("reset") << m_peer->url("/reset") << 0 << http::code::ConnectionReset << true;
+    QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/").arg(testsupport::freePort()) << 0
+                                 << http::code::ConnectionRefused << false;
+}
+
+void TestHttpControl::failures()
+{
+    QFETCH(QString, url);
+    QFETCH(int, timeLimit);
+    QFETCH(int, code);
+    QFETCH(bool, wasConnected);
+    http::HttpControl c;
+    if (timeLimit)
+        c.setTimeLimit(timeLimit);
+    Recorder r;
+    QVERIFY(fetch(c, r, url));
+    QCOMPARE(r.errorCode, code);
+    QStringList expected;
+    if (wasConnected)
+        expected << "connected";
+    expected << QStringLiteral("error %1").arg(code);
+    if (wasConnected)
+        expected << "closed" << "disconnected";
+    QCOMPARE(r.events, expected);
+    QVERIFY(r.anchors.isEmpty()); // a failed page lists nothing, not even its error page
+}
+
+void TestHttpControl::refusedDuringConnect_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("code");
+    QTest::newRow("unresolvable host") << QStringLiteral("http://no-such-host.invalid/links.html") << 49;
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/") << 43;
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << 43;
+    QTest::newRow("no scheme") << QStringLiteral("www.site.test/links.html") << 43;
+    QTest::newRow("LF in address") << QStringLiteral("http://127.0.0.1/a\nX-Evil: 1") << 22;
+    QTest::newRow("CR in address") << QStringLiteral("http://127.0.0.1/a\rb") << 22;
+}
+
+void TestHttpControl::refusedDuringConnect()
+{
+    QFETCH(QString, url);
+    QFETCH(int, code);
+    http::HttpControl c;
+    Recorder r;
+    QCOMPARE(fetch(c, r, url), 0);
+    // Reported inside the connect call, and nothing follows.
+    QCOMPARE(r.events, QStringList{QStringLiteral("error %1").arg(code)});
+    QTest::qWait(100);
+    QCOMPARE(r.events.size(), 1);
+}
+
+void TestHttpControl::headerBlockSentExceptWhatTheStackOwns()
+{
+    http::HttpControl c;
+    Recorder r;
+    QVERIFY(fetch(c, r, m_peer->url("/headers")));
+    QVERIFY2(r.errorCode == 0, qPrintable(r.events.join(u',')));
+    // The peer lists the headers it received as links; "Name: value" reads
+    // as an absolute address, so each comes back as written.
+    const QStringList got = r.anchors;
+    QVERIFY(got.contains(QStringLiteral("Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                                        "application/vnd.ms-excel, application/msword, */*")));
+    QVERIFY(got.contains(QStringLiteral("Accept-Language: en-us")));
+    QVERIFY(got.contains(QStringLiteral("User-Agent: Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)")));
+    QVERIFY(got.contains(QStringLiteral("Host: 127.0.0.1:%1").arg(m_peer->port())));
+    QVERIFY(!got.filter(QStringLiteral("bogus")).size());
+    QVERIFY(got.filter(QStringLiteral("Accept-Encoding:")).filter(QStringLiteral("gzip")).size() == 1);
+}
+
+void TestHttpControl::portUsedWhenAddressHasNone()
+{
+    http::HttpControl c;
+    c.setPort(m_peer->port());
+    Recorder r;
+    QVERIFY(fetch(c, r, QStringLiteral("http://127.0.0.1/files/page.html")));
+    QCOMPARE(r.errorCode, 0);
+    QCOMPARE(r.anchors.value(0), m_peer->url("/files/sub/one.html"));
+
+    // A port in the address wins over the control's.
+    http::HttpControl c2;
+    c2.setPort(testsupport::freePort());
+    Recorder r2;
+    QVERIFY(fetch(c2, r2, m_peer->url("/files/page.html")));
+    QCOMPARE(r2.errorCode, 0);
+}
+
+void TestHttpControl::proxyCarriesTheRequest()
+{
+    // Only the proxy knows this host; no lookup is made of it here.
+    http::HttpControl c;
+    c.setProxyServer(QStringLiteral("127.0.0.1:%1").arg(m_peer->port()));
+    Recorder r;
+    QVERIFY(fetch(c, r, QStringLiteral("http://pages.invalid/files/page.html")));
+    QCOMPARE(r.errorCode, 0);
+    QCOMPARE(r.anchors.value(0), QStringLiteral("http://pages.invalid/files/sub/one.html"));
+    QCOMPARE(c.hostName(), QStringLiteral("pages.invalid"));
+}
+
+void TestHttpControl::bodyCapBoundary()
+{
+    for (const auto &[size, code] : {std::pair{8388608, 0}, std::pair{8388609, http::code::MessageTooLong}}) {
+        http::HttpControl c;
+        Recorder r;
+        QVERIFY(fetch(c, r, m_peer->url(QStringLiteral("/big/%1").arg(size))));
+        QCOMPARE(r.errorCode, code);
+    }
+}
+
+void TestHttpControl::closeIsFinal_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("waitForConnected");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("before the connection") << QStringLiteral("/files/page.html") << false << QStringList{};
+    QTest::newRow("while the body is awaited") << QStringLiteral("/stall/1") << true
+                                               << QStringList{"connected", "closed", "disconnected"};
+    QTest::newRow("page in, not yet handed over") << QStringLiteral("/files/page.html") << true
+                                                  << QStringList{"connected", "closed", "disconnected"};
+}
+
+void TestHttpControl::closeIsFinal()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, waitForConnected);
+    QFETCH(QStringList, events);
+    http::HttpControl c;
+    Recorder r;
+    r.attach(c, false);
+    c.setURL(m_peer->url(path));
+    QVERIFY(c.connectToHost());
+    if (waitForConnected) {
+        QVERIFY(QTest::qWaitFor([&] { return r.events.contains(QStringLiteral("connected")); }, 5000));
+        QTest::qWait(200); // let the page (if any) arrive
+        c.startTransfer(); // its delivery is queued; close comes first
+    }
+    c.close();
+    QCOMPARE(r.events, events);
+    QTest::qWait(1500);
+    QCOMPARE(r.events, events);
+    QVERIFY(r.anchors.isEmpty() && r.images.isEmpty());
+}
+
+void TestHttpControl::closeFromListSinkStopsTheRest()
+{
+    http::HttpControl c;
+    Recorder r;
+    r.attach(c);
+    c.setAnchorList([&](const QStringList &) {
+        r.events << "anchors";
+        c.close();
+    });
+    c.setURL(m_peer->url("/files/page.html"));
+    QVERIFY(c.connectToHost());
+    QVERIFY(QTest::qWaitFor([&] { return r.events.contains(QStringLiteral("anchors")); }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(r.events, (QStringList{"connected", "anchors", "closed", "disconnected"}));
+}
+
+void TestHttpControl::untrustedCertificateRefused()
+{
+    // A TLS server with a self-made certificate: the fetch must fail.
+    const QString dir = testsupport::freshDir(QStringLiteral("tls"));
+    QProcess ossl;
+    ossl.start(QStringLiteral("/usr/bin/openssl"),
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout",
+                dir + "/key.pem", "-out", dir + "/cert.pem"});
+    if (!ossl.waitForFinished(30000) || ossl.exitCode() != 0)
+        QSKIP("openssl could not make a certificate");
+    const quint16 port = testsupport::freePort();
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/openssl"),
+                 {"s_server", "-accept", QString::number(port), "-cert", dir + "/cert.pem", "-key", dir + "/key.pem",
+                  "-www", "-quiet"});
+    QVERIFY(server.waitForStarted(5000));
+    QTest::qWait(500);
+    http::HttpControl c;
+    Recorder r;
+    QVERIFY(fetch(c, r, QStringLiteral("https://127.0.0.1:%1/").arg(port)));
+    server.kill();
+    server.waitForFinished(3000);
+    QCOMPARE(r.errorCode, http::code::ConnectFailed);
+    QVERIFY(!r.events.contains(QStringLiteral("complete")));
+}
+
+QTEST_GUILESS_MAIN(TestHttpControl)
+#include "tst_httpcontrol.moc"
