@@ -2,7 +2,9 @@
 
 #include "platform/http/HttpControl.h"
 #include "platform/mime/MimeControl.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/Forms.h"
+#include "platform/system/Help.h"
 #include "platform/smtp/SmtpControl.h"
 
 #include <QListWidget>
@@ -39,6 +41,12 @@ frmResources &frmResources::instance()
     if (!def || !vb::Forms::isLoaded(def))
         def = static_cast<frmResources *>(vb::Forms::Load(new frmResources()));
     return *def;
+}
+
+void frmResources::ShowHelpContext(int context)
+{
+    const QString file = HelpFile.isEmpty() ? vb::App::PathOf(QStringLiteral("Tandrel.hlp")) : HelpFile;
+    sys::ShowHelp(file, sys::cdlHelpContext, context);
 }
 
 void frmResources::setStatusLog(QPlainTextEdit *box)

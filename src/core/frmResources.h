@@ -3,6 +3,7 @@
 #include "core/clsStatusLog.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -43,6 +44,11 @@ public:
     QPlainTextEdit *StatusLog() const;
     // The window's own log, once a box was set.
     clsStatusLog *log() const { return m_log.get(); }
+
+    // The common dialog's help file (the main window's load sets it) and
+    // help by context number through it.
+    QString HelpFile;
+    void ShowHelpContext(int context);
 
     void setParent(QObject *owner) { m_parent = owner; }
     QObject *Parent() const { return m_parent; }

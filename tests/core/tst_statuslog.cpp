@@ -1,5 +1,7 @@
 #include "core/clsStatusLog.h"
 #include "core/frmResources.h"
+#include "platform/runtime/App.h"
+#include "platform/system/Help.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -99,6 +101,16 @@ void tst_StatusLog::resourcesWindowOwnLog()
     QVERIFY(!r.StatusLog());
     QVERIFY(!r.isVisible());
     QCOMPARE(r.windowTitle(), QStringLiteral("Form2"));
+
+    sys::RecordingHelp help;
+    r.ShowHelpContext(105);
+    r.HelpFile = QStringLiteral("/elsewhere/Tandrel.hlp");
+    r.ShowHelpContext(102);
+    QCOMPARE(help.requests().size(), 2);
+    QCOMPARE(help.requests().at(0).helpFile, vb::App::PathOf(QStringLiteral("Tandrel.hlp")));
+    QCOMPARE(help.requests().at(0).context, 105);
+    QCOMPARE(help.requests().at(1).helpFile, QStringLiteral("/elsewhere/Tandrel.hlp"));
+    QCOMPARE(help.requests().at(1).command, int(sys::cdlHelpContext));
 }
 
 QTEST_MAIN(tst_StatusLog)
