@@ -118,8 +118,10 @@ qint16 clsMailEngine::InitSMTP()
         bool missing;
         QString line;
     } checks[] = {
-        {Sender.isEmpty(), QStringLiteral("Missing sender's e-mail address.")},
-        {DomainName.isEmpty(), QStringLiteral("Missing domain name.")},
+        // A site need not have a display name (its sheet does not ask for
+        // one): without it the message goes out from the bare address.
+        {false, QString()},
+        {DomainName.isEmpty(), QStringLiteral("Missing sender's e-mail address.")},
         {HostName.isEmpty(), QStringLiteral("Missing host name.")},
         {MailPort == 0, QStringLiteral("Missing mail port setting.")},
     };
@@ -131,8 +133,9 @@ qint16 clsMailEngine::InitSMTP()
     }
     smtp::SmtpControl *ctl = m_resources->smtp;
     core::ignoreErrors([&] {
-        ctl->setFrom(withoutTrailingBlanks(Sender) + QStringLiteral(" <") + withoutTrailingBlanks(DomainName) +
-                     QStringLiteral(">"));
+        const QString name = withoutTrailingBlanks(Sender);
+        const QString address = withoutTrailingBlanks(DomainName);
+        ctl->setFrom(name.trimmed().isEmpty() ? address : name + QStringLiteral(" <") + address + QStringLiteral(">"));
     });
     core::ignoreErrors([&] { ctl->setSender(DomainName); });
     core::ignoreErrors([&] { ctl->setHost(HostName); });

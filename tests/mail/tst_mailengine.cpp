@@ -170,13 +170,13 @@ void TestMailEngine::initSmtp_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("logged");
 
-    QTest::newRow("sender's name missing") << "" << "ann@example.com" << "mail.example.com" << 25 << 1
-                                           << "Missing sender's e-mail address.";
-    QTest::newRow("address missing") << "Ann" << "" << "mail.example.com" << 25 << 2 << "Missing domain name.";
+    QTest::newRow("no display name is no stop") << "" << "ann@example.com" << "mail.example.com" << 25 << 0 << "";
+    QTest::newRow("address missing") << "Ann" << "" << "mail.example.com" << 25 << 2
+                                     << "Missing sender's e-mail address.";
     QTest::newRow("host missing") << "Ann" << "ann@example.com" << "" << 25 << 3 << "Missing host name.";
     QTest::newRow("port missing") << "Ann" << "ann@example.com" << "mail.example.com" << 0 << 4
                                   << "Missing mail port setting.";
-    QTest::newRow("first missing wins") << "" << "" << "" << 0 << 1 << "Missing sender's e-mail address.";
+    QTest::newRow("first missing wins") << "" << "" << "" << 0 << 2 << "Missing sender's e-mail address.";
     QTest::newRow("ready") << "Ann  " << "ann@example.com " << "mail.example.com" << 2525 << 0 << "";
 }
 
@@ -199,7 +199,7 @@ void TestMailEngine::initSmtp()
     QCOMPARE(logLines(), logged.isEmpty() ? QStringList() : QStringList{line(logged, 1, true, true)});
     if (code == 0) {
         const smtp::SmtpControl *ctl = engine.Resources().smtp;
-        QCOMPARE(ctl->from(), QStringLiteral("Ann <ann@example.com>"));
+        QCOMPARE(ctl->from(), sender.isEmpty() ? QStringLiteral("ann@example.com") : QStringLiteral("Ann <ann@example.com>"));
         QCOMPARE(ctl->sender(), domain);
         QCOMPARE(ctl->host(), host);
         QCOMPARE(int(ctl->port()), port);
