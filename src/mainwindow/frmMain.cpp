@@ -4,7 +4,6 @@
 #include "core/modPairweave.h"
 #include "core/Trap.h"
 #include "platform/runtime/App.h"
-#include "platform/runtime/VbError.h"
 
 #include <QPlainTextEdit>
 
@@ -29,13 +28,18 @@ void frmMain::Form_Load()
 {
     core::Trap trap(QStringLiteral("frmMain"), QStringLiteral("Form_Load"));
     trap(1, [this] { setWindowTitle(gsProgramTitle); });
-    trap(2, [] {
+    trap(2, [&trap] {
         clsDAO objDAO;
         if (auto db = objDAO.OpenDB(gSettings.DataPath + MainDatabaseFileName()))
             gDB = *db;
         else
-            vb::raise(vb::err::ObjectNotSet);
+            trap.leave(); // already reported; a fatal answer has ended the program
     });
+    if (trap.leaving()) {
+        if (!gbExiting)
+            ShutdownProgram(true);
+        return;
+    }
     trap(3, [] {
         clsDAO objDAO;
         objDAO.AddField(gDB, QStringLiteral("tblSites"), QStringLiteral("IPAddress"), dao::dbText, 25);

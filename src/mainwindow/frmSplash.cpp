@@ -4,6 +4,7 @@
 #include "platform/runtime/Forms.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 frmSplash::frmSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -24,5 +25,7 @@ void frmSplash::showSplash()
 {
     auto *w = new frmSplash;
     vb::Forms::Load(w);
+    if (const QScreen *s = w->screen())
+        w->move(s->availableGeometry().center() - w->rect().center());
     w->show();
 }
