@@ -1,7 +1,12 @@
 // Handlers of the HTTP control's events on an engine's copy of the
-// resources window: they report to the owning page-fetch engine.
+// resources window: they report to the owning page-fetch engine. Each one
+// only sets a flag; none can fail.
 #include "core/EngineState.h"
 #include "core/frmResources.h"
+#include "core/modErrorHandler.h"
+#include "platform/http/HttpControl.h"
+
+static_assert(http::kHttpStatusBase == kHttpStatusBase, "the HTTP layer and the error texts must agree");
 
 namespace {
 HttpEngineState *owner(QObject *parent) { return dynamic_cast<HttpEngineState *>(parent); }
@@ -9,10 +14,9 @@ HttpEngineState *owner(QObject *parent) { return dynamic_cast<HttpEngineState *>
 
 void frmResources::HTTPControl_Connected()
 {
-    if (auto *e = owner(Parent())) {
+    // SocketOpen is the engine's to set, once it has seen the connection.
+    if (auto *e = owner(Parent()))
         e->HTTPServerActive = true;
-        e->SocketOpen = true;
-    }
 }
 
 void frmResources::HTTPControl_Disconnected()
@@ -35,6 +39,9 @@ void frmResources::HTTPControl_SocketClosed()
 
 void frmResources::HTTPControl_Error(int code, const QString &)
 {
+    // A code of 0 or less is no failure.
+    if (code <= 0)
+        return;
     if (auto *e = owner(Parent()))
         e->ErrNumber = code;
 }

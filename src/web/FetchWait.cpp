@@ -1,0 +1,86 @@
+#include "web/FetchWait.h"
+
+#include "core/modPairweave.h"
+#include "platform/runtime/Events.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace web {
+
+namespace {
+
+// How often a wait looks at the stop flag when no control event wakes it.
+constexpr int kPollMs = 20;
+
+class RealFetchClock : public FetchClock {
+public:
+    float timeOfDay() override
+    {
+        // The runtime's clock: the time of day it started with plus a
+        // monotonic timer.
+        return float(vb::waitClock().now().time().msecsSinceStartOfDay()) / 1000.0f;
+    }
+
+    void pump(int ms) override
+    {
+        if (!QCoreApplication::instance())
+            return;
+        QEventLoop loop;
+        QEventLoop *outer = m_loop;
+        m_loop = &loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        if (!m_woken)
+            loop.exec();
+        m_woken = false;
+        m_loop = outer;
+    }
+
+    void wake()
+    {
+        if (m_loop)
+            m_loop->quit();
+        else
+            m_woken = true; // an event that came before the pump began
+    }
+
+private:
+    QEventLoop *m_loop = nullptr;
+    bool m_woken = false;
+};
+
+RealFetchClock &realClock()
+{
+    static RealFetchClock c;
+    return c;
+}
+
+FetchClock *g_clock = nullptr;
+
+} // namespace
+
+FetchClock &fetchClock() { return g_clock ? *g_clock : realClock(); }
+
+void setFetchClock(FetchClock *clock) { g_clock = clock; }
+
+void wakeFetchWait() { realClock().wake(); }
+
+float elapsedSince(float noted, float now)
+{
+    float e = now - noted;
+    if (now < noted)
+        e += 86400.0f;
+    return e;
+}
+
+float FetchWait(const std::function<bool()> &done)
+{
+    FetchClock &clock = fetchClock();
+    const float noted = clock.timeOfDay();
+    while (!done() && !gbStopRequested && elapsedSince(noted, clock.timeOfDay()) < kFetchWaitSeconds)
+        clock.pump(kPollMs);
+    return noted;
+}
+
+} // namespace web
