@@ -6,14 +6,17 @@
 #include "Session.h"
 #include "StandInSheets.h"
 
+#include "core/modErrorHandler.h"
 #include "core/modPairweave.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
+#include "platform/runtime/VbError.h"
 #include "platform/system/Help.h"
 #include "records/Records.h"
 #include "records/clsSites.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -34,6 +37,7 @@ private slots:
     void buttonsAndApplyState();
     void helpShowsTheSheetsTopic();
     void loadEndedEarly();
+    void noSheetIsReported();
 
 private:
     // Runs one session: queues the answers, plays the steps while
@@ -373,6 +377,24 @@ void tst_RecordsSites::loadEndedEarly()
     StandInSites::failLoad = false;
     play({"click:Next", "click:OK"}, {}, {});
     QCOMPARE(m_events, QStringList{"RC:Bravo"});
+}
+
+// A sheet that cannot be made is an error of the record class, reported
+// under its own name; the owner is usable again afterwards.
+void tst_RecordsSites::noSheetIsReported()
+{
+    struct NoSheets : SheetFactory {
+        PropertySheet *createSheet() override { return nullptr; }
+    } none;
+    clsSites sites(m_owner.get(), &none);
+    m_dialogs->answerWindow([](QDialog &w) { w.accept(); });
+    gsCurrentSite = QStringLiteral("Alpha");
+    sites.SiteProperties(gsCurrentSite);
+    QCOMPARE(gErrorHandler().ModuleName, QStringLiteral("clsSites"));
+    QCOMPARE(gErrorHandler().SubName, QStringLiteral("SiteProperties"));
+    QCOMPARE(gErrorHandler().Number, qint32(vb::err::ObjectNotSet));
+    QVERIFY(m_owner->isEnabled());
+    QCOMPARE(gsCurrentSite, QStringLiteral("Alpha"));
 }
 
 QTEST_MAIN(tst_RecordsSites)
