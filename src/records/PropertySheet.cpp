@@ -1,12 +1,12 @@
 #include "records/PropertySheet.h"
 
+#include "core/frmResources.h"
+
 #include "core/Trap.h"
 #include "platform/runtime/VbError.h"
 #include "platform/dao/Recordset.h"
-#include "platform/runtime/App.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/TextBox.h"
-#include "platform/system/Help.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -151,7 +151,7 @@ void PropertySheet::unloadSheet() { vb::Forms::Unload(this, vb::vbFormCode); }
 
 void PropertySheet::showHelp()
 {
-    sys::ShowHelp(vb::App::PathOf(QStringLiteral("Tandrel.hlp")), sys::cdlHelpContext, m_helpContext);
+    frmResources::instance().ShowHelpContext(m_helpContext);
 }
 
 bool PropertySheet::Update()
