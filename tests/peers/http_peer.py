@@ -32,6 +32,7 @@ ROOT = sys.argv[1] if len(sys.argv) > 1 else "."
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True  # answers must not wait for delayed ACKs
 
     def log_message(self, *args):
         pass

@@ -56,7 +56,11 @@ struct Raw {
 
 PageLinks extractPageLinks(const QByteArray &utf8Html, const QUrl &pageUrl, bool expand)
 {
-    GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8Html.constData(), size_t(utf8Html.size()));
+    // Parse errors are of no interest here; not recording them saves an
+    // allocation per error on sloppy pages.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutput *out = gumbo_parse_with_options(&options, utf8Html.constData(), size_t(utf8Html.size()));
 
     std::vector<Raw> raw;
     QString baseHref;
@@ -97,7 +101,7 @@ PageLinks extractPageLinks(const QByteArray &utf8Html, const QUrl &pageUrl, bool
         for (unsigned i = el.children.length; i > 0; --i)
             stack.push_back(static_cast<const GumboNode *>(el.children.data[i - 1]));
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, out);
+    gumbo_destroy_output(&options, out);
 
     QUrl base = pageUrl;
     if (expand && haveBase)

@@ -1,0 +1,229 @@
+// Link-list extraction against Python's html.parser, and page fetches
+// through the engine against a bare QNetworkAccessManager loop. Prints the
+// ratios of one run.
+#include "peers/HttpPeer.h"
+#include "platform/http/PageLinks.h"
+#include "web/FetchWait.h"
+#include "web/clsHTTPEngine.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QStringList toList(const QJsonValue &v)
+{
+    QStringList l;
+    for (const QJsonValue &x : v.toArray())
+        l << x.toString();
+    return l;
+}
+
+struct Page {
+    QString path;
+    QString url;
+    QByteArray bytes;
+};
+
+double extraction(const QList<Page> &pages, const QString &root, const QString &scratch)
+{
+    qint64 total = 0;
+    for (const Page &p : pages)
+        total += p.bytes.size();
+
+    QFile listFile(scratch + QStringLiteral("/corpus.txt"));
+    if (!listFile.open(QIODevice::WriteOnly))
+        return 0;
+    for (const Page &p : pages)
+        listFile.write(p.path.toUtf8() + '\n');
+    listFile.close();
+
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PW_SOURCE_DIR "/bench/http/extract_links.py"),
+                                                  listFile.fileName(), scratch + QStringLiteral("/py.jsonl"), root});
+    if (!py.waitForFinished(600000) || py.exitCode() != 0) {
+        std::fprintf(stderr, "python baseline failed: %s\n", py.readAllStandardError().constData());
+        return 0;
+    }
+    const double pyMBs = py.readAllStandardOutput().trimmed().toDouble();
+
+    double best = 1e100;
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        qsizetype n = 0;
+        for (const Page &p : pages)
+            n += http::extractPageLinks(p.bytes, QUrl(p.url)).anchors.size();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+        if (n < 0)
+            std::printf("unreachable\n");
+    }
+    const double ourMBs = double(total) / best / 1e6;
+
+    QFile pyOut(scratch + QStringLiteral("/py.jsonl"));
+    if (!pyOut.open(QIODevice::ReadOnly))
+        return 0;
+    int rawSame = 0, resolvedSame = 0, i = 0, shown = 0;
+    qsizetype entries = 0;
+    for (const Page &p : pages) {
+        const QJsonObject o = QJsonDocument::fromJson(pyOut.readLine()).object();
+        const http::PageLinks raw = http::extractPageLinks(p.bytes, QUrl(p.url), false);
+        const http::PageLinks res = http::extractPageLinks(p.bytes, QUrl(p.url), true);
+        entries += raw.anchors.size() + raw.images.size();
+        if (raw.anchors == toList(o[QStringLiteral("a")]) && raw.images == toList(o[QStringLiteral("i")]))
+            ++rawSame;
+        else if (i < 3) {
+            std::printf("  lists differ: %s\n", qPrintable(p.path));
+            ++i;
+        }
+        const QStringList ra = toList(o[QStringLiteral("ra")]), ri = toList(o[QStringLiteral("ri")]);
+        if (res.anchors == ra && res.images == ri) {
+            ++resolvedSame;
+        } else if (shown < 3) {
+            const QStringList &ours = res.anchors == ra ? res.images : res.anchors;
+            const QStringList &theirs = res.anchors == ra ? ri : ra;
+            for (qsizetype k = 0; k < std::min(ours.size(), theirs.size()); ++k)
+                if (ours[k] != theirs[k]) {
+                    std::printf("  after expansion: %s vs urljoin %s\n", qPrintable(ours[k]), qPrintable(theirs[k]));
+                    ++shown;
+                    break;
+                }
+        }
+    }
+    std::printf("extraction: %lld pages, %.1f MB, %lld entries\n", qlonglong(pages.size()), double(total) / 1e6,
+                qlonglong(entries));
+    std::printf("  same lists as html.parser: %d/%lld pages as written, %d/%lld after expansion (urljoin)\n", rawSame,
+                qlonglong(pages.size()), resolvedSame, qlonglong(pages.size()));
+    std::printf("  ours %.1f MB/s, html.parser %.1f MB/s\n", ourMBs, pyMBs);
+    std::printf("RATIO extraction speed (ours / html.parser): %.2fx (goal >= 5x)\n", ourMBs / pyMBs);
+    return ourMBs / pyMBs;
+}
+
+double engineLoop(const QStringList &urls, int fetches)
+{
+    clsHTTPEngine engine;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < fetches; ++i) {
+        engine.AnchorListBox->clear();
+        engine.ImageFileListBox->clear();
+        engine.GetComplete = false;
+        engine.setURL(urls[i % urls.size()]);
+        if (engine.ConnectToServer())
+            web::FetchWait([&] { return engine.GetComplete || engine.ErrNumber != 0; });
+        if (!engine.GetComplete)
+            std::fprintf(stderr, "engine fetch %d failed: %d\n", i, engine.ErrNumber);
+        engine.EndConnectToServer();
+    }
+    return double(t.nsecsElapsed()) / 1e6 / fetches;
+}
+
+// With extract on, the loop also makes the page's lists, so that the
+// difference to the engine is the engine's own machinery.
+double bareLoop(const QStringList &urls, int fetches, bool extract)
+{
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < fetches; ++i) {
+        QNetworkReply *r = nam.get(QNetworkRequest(QUrl(urls[i % urls.size()])));
+        QEventLoop loop;
+        QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QByteArray body = r->readAll();
+        if (body.isEmpty())
+            std::fprintf(stderr, "bare fetch %d failed\n", i);
+        if (extract && http::extractPageLinks(body, r->url()).anchors.size() < 0)
+            std::fprintf(stderr, "unreachable\n");
+        r->deleteLater();
+    }
+    return double(t.nsecsElapsed()) / 1e6 / fetches;
+}
+
+double fetching(const QList<Page> &pages, int fetches, const QString &scratch)
+{
+    const QString www = scratch + QStringLiteral("/www");
+    QDir().mkpath(www);
+    HttpPeer peer(www);
+    if (!peer.ok())
+        return 0;
+    QStringList urls;
+    for (int i = 0; i < std::min<qsizetype>(10, pages.size()); ++i) {
+        const QString name = QStringLiteral("p%1.html").arg(i);
+        peer.put(name, pages[i].bytes);
+        urls << peer.url(QStringLiteral("/files/") + name);
+    }
+    bareLoop(urls, 20, false);
+    engineLoop(urls, 20);
+    double bare = 1e100, bareLists = 1e100, ours = 1e100;
+    for (int round = 0; round < 2; ++round) {
+        bare = std::min(bare, bareLoop(urls, fetches, false));
+        bareLists = std::min(bareLists, bareLoop(urls, fetches, true));
+        ours = std::min(ours, engineLoop(urls, fetches));
+    }
+    qint64 bytes = 0;
+    for (int i = 0; i < urls.size(); ++i)
+        bytes += pages[i].bytes.size();
+    std::printf("fetching: %d sequential fetches of %lld loopback pages (%.0f KB each on average)\n", fetches,
+                qlonglong(urls.size()), double(bytes) / double(urls.size()) / 1024);
+    std::printf("  engine %.3f ms/fetch, bare GET %.3f ms/fetch, bare GET + lists %.3f ms/fetch\n", ours, bare,
+                bareLists);
+    std::printf("RATIO fetch time (engine / bare GET): %.2f (engine adds %.0f%%; goal < 20%%)\n", ours / bare,
+                (ours / bare - 1) * 100);
+    std::printf("RATIO fetch time (engine / bare GET + same lists): %.2f (engine machinery adds %.0f%%)\n",
+                ours / bareLists, (ours / bareLists - 1) * 100);
+    return ours / bare;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("PW_SOURCE_DIR"))
+        qputenv("PW_SOURCE_DIR", PW_SOURCE_DIR);
+    QApplication app(argc, argv);
+    const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
+    const QString root = QStringLiteral("/usr/share/doc/python3/html");
+    const qint64 budget = smoke ? 200000 : 16000000;
+
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    QList<Page> pages;
+    qint64 total = 0;
+    for (const QString &f : files) {
+        QFile file(f);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        Page p{f, QStringLiteral("http://docs.test/") + f.mid(root.size() + 1), file.readAll()};
+        total += p.bytes.size();
+        pages << p;
+        if (total > budget)
+            break;
+    }
+    if (pages.isEmpty()) {
+        std::printf("no HTML corpus under %s (package python3-doc)\n", qPrintable(root));
+        return 1;
+    }
+    QTemporaryDir scratch;
+    const double x = extraction(pages, root, scratch.path());
+    const double f = fetching(pages, smoke ? 20 : 500, scratch.path());
+    return (x > 0 && f > 0) ? 0 : 1;
+}
