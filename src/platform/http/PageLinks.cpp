@@ -1,27 +1,183 @@
 #include "platform/http/PageLinks.h"
 
-#include <gumbo.h>
-
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
+
+// The lists come from one pass of an HTML tokenizer of our own over the
+// page's bytes. It follows the browsers' tokenization rules wherever they
+// decide what is a tag: comments in all their odd forms, bogus comments,
+// DOCTYPE, raw text and RCDATA elements, script data with its escaped
+// sections, plaintext. Attribute values are decoded (character references,
+// line ends, NUL) only for the few attributes the lists need.
+//
+// The tree builder's influence on tokenizing is followed as far as it
+// matters for these lists:
+// - raw text, RCDATA, script and plaintext elements switch the tokenizer
+//   only when inserted as HTML; inside <svg> and <math> they are ordinary
+//   elements, and CDATA sections are recognised there. A small stack of
+//   the open foreign elements (with HTML inside their integration points)
+//   tells which applies; start tags that break out of foreign content
+//   (<p>, <div>, <img>, <font color> and the rest) close it.
+// - inside <select>, tags other than those that end the select (and
+//   <script>) are dropped, so links and images there do not count.
+// - <image> outside foreign content is an <img>.
+// What the tokenizer cannot know without building the whole tree is left
+// out on purpose: a page that turns into a frameset has everything but
+// <frameset>, <frame> and <noframes> after that point dropped by a browser,
+// while the lists here still hold the links written there. Formatting
+// elements that a tree builder copies into later blocks are listed once,
+// as written, and elements it moves out of a table keep their place in
+// the order written.
 
 namespace http {
 
 namespace {
 
-bool isHtmlSpace(QChar c)
+// Generated from Python's html.entities.html5 by
+// tools/entities/gen_html_entities.py; sorted bytewise by name.
+struct Entity {
+    const char *name;
+    const char *value;
+};
+constexpr Entity kEntities[] = {
+#include "platform/http/HtmlEntities.inc"
+};
+// The longest reference name without its "&".
+constexpr size_t kMaxEntityName = 32;
+
+const char *findEntity(std::string_view name)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+    const Entity *end = std::end(kEntities);
+    const Entity *it = std::lower_bound(std::begin(kEntities), end, name,
+                                        [](const Entity &e, std::string_view n) { return std::string_view(e.name) < n; });
+    return (it != end && std::string_view(it->name) == name) ? it->value : nullptr;
 }
 
-QString trimHtmlSpace(const char *value)
+inline bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+inline bool isAlpha(unsigned char c) { return unsigned((c | 0x20) - 'a') < 26; }
+inline bool isDigit(unsigned char c) { return unsigned(c - '0') < 10; }
+inline bool isAlnum(unsigned char c) { return isAlpha(c) || isDigit(c); }
+inline bool isHex(unsigned char c) { return isDigit(c) || unsigned((c | 0x20) - 'a') < 6; }
+inline unsigned char lower(unsigned char c) { return unsigned(c - 'A') < 26 ? c | 0x20 : c; }
+
+void appendUtf8(std::string &out, char32_t cp)
 {
-    QString s = QString::fromUtf8(value);
-    qsizetype b = 0, e = s.size();
-    while (b < e && isHtmlSpace(s.at(b)))
-        ++b;
-    while (e > b && isHtmlSpace(s.at(e - 1)))
-        --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// What a numeric reference stands for: the windows-1252 meaning of the C1
+// controls that have one, U+FFFD for NUL, surrogates and anything past
+// Unicode, every other code point as it is.
+char32_t numericReference(char32_t v)
+{
+    static constexpr char16_t c1[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0xFFFD;
+    if (v >= 0x80 && v <= 0x9F)
+        return c1[v - 0x80];
+    return v;
+}
+
+// An attribute value as the tokenizer hands it over: character references
+// decoded with the rules for attributes, CR LF and lone CR read as LF, NUL
+// as U+FFFD.
+std::string decodeAttributeValue(const char *p, const char *e)
+{
+    std::string out;
+    out.reserve(size_t(e - p));
+    while (p < e) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\r') {
+            out += '\n';
+            p += (p + 1 < e && p[1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c == 0) {
+            out += "\xEF\xBF\xBD";
+            ++p;
+            continue;
+        }
+        if (c != '&') {
+            out += char(c);
+            ++p;
+            continue;
+        }
+        const char *q = p + 1;
+        if (q < e && *q == '#') {
+            ++q;
+            const bool hex = q < e && (*q | 0x20) == 'x';
+            if (hex)
+                ++q;
+            const char *digits = q;
+            char32_t v = 0;
+            while (q < e && (hex ? isHex(static_cast<unsigned char>(*q)) : isDigit(static_cast<unsigned char>(*q)))) {
+                const unsigned char d = static_cast<unsigned char>(*q);
+                const unsigned n = isDigit(d) ? unsigned(d - '0') : unsigned((d | 0x20) - 'a' + 10);
+                v = v > 0x10FFFF ? v : v * (hex ? 16 : 10) + n;
+                ++q;
+            }
+            if (q == digits) {
+                // "&#" or "&#x" with no digits stays as written.
+                out.append(p, size_t(q - p));
+                p = q;
+                continue;
+            }
+            if (q < e && *q == ';')
+                ++q;
+            appendUtf8(out, numericReference(v));
+            p = q;
+            continue;
+        }
+        const char *nameEnd = q;
+        while (nameEnd < e && size_t(nameEnd - q) < kMaxEntityName && isAlnum(static_cast<unsigned char>(*nameEnd)))
+            ++nameEnd;
+        const char *value = nullptr;
+        const char *after = nullptr;
+        if (nameEnd < e && *nameEnd == ';' && nameEnd > q) {
+            value = findEntity(std::string_view(q, size_t(nameEnd - q + 1)));
+            after = nameEnd + 1;
+        }
+        if (!value) {
+            // Only the legacy names, all of them six letters or fewer, may
+            // stand without ";"; the longest that fits wins.
+            for (const char *k = std::min(nameEnd, q + 6); k > q + 1 && !value; --k) {
+                value = findEntity(std::string_view(q, size_t(k - q)));
+                after = k;
+            }
+            // In attributes a reference without ";" followed by "=" or a
+            // letter or digit is part of a query string, not a reference.
+            if (value && after < e && (*after == '=' || isAlnum(static_cast<unsigned char>(*after))))
+                value = nullptr;
+        }
+        if (!value) {
+            out += '&';
+            ++p;
+            continue;
+        }
+        out += value;
+        p = after;
+    }
+    return out;
 }
 
 // A scheme followed by ":" makes an address absolute; such addresses are
@@ -40,77 +196,929 @@ bool hasScheme(const QString &s)
     return false;
 }
 
-const char *attr(const GumboElement &el, const char *name)
+QString trimmedString(const std::string &s)
 {
-    const GumboAttribute *a = gumbo_get_attribute(&el.attributes, name);
-    return a ? a->value : nullptr;
+    size_t b = 0, e = s.size();
+    while (b < e && isSpace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && isSpace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return QString::fromUtf8(s.data() + b, qsizetype(e - b));
 }
 
-enum class Kind { Anchor, Image };
+// The tags the scanner tells apart; all others are Other.
+enum class Tag : unsigned char {
+    Other,
+    A,
+    Area,
+    Img,
+    Image,
+    Base,
+    // switch the tokenizer when inserted as HTML
+    Title,
+    Textarea,
+    Style,
+    Xmp,
+    Iframe,
+    Noembed,
+    Noframes,
+    Script,
+    Plaintext,
+    // foreign content
+    Svg,
+    Math,
+    ForeignObject,
+    Desc,
+    AnnotationXml,
+    MathText, // mi mo mn ms mtext
+    Mglyph,
+    Malignmark,
+    Font,
+    Breakout, // leaves foreign content when it starts
+    // select and tables
+    Select,
+    Input,
+    Keygen,
+    Table,
+    TablePart, // caption tbody tfoot thead tr td th
+    Template,
+};
+
+Tag classify(const char *n, size_t len)
+{
+    auto is = [&](const char *w) { return std::memcmp(n, w, len) == 0; };
+    switch (len) {
+    case 1:
+        switch (n[0]) {
+        case 'a':
+            return Tag::A;
+        case 'b':
+        case 'i':
+        case 'p':
+        case 's':
+        case 'u':
+            return Tag::Breakout;
+        default:
+            return Tag::Other;
+        }
+    case 2:
+        if (is("mi") || is("mo") || is("mn") || is("ms"))
+            return Tag::MathText;
+        if (is("td") || is("th") || is("tr"))
+            return Tag::TablePart;
+        if (is("br") || is("dd") || is("dl") || is("dt") || is("em") || is("hr") || is("li") || is("ol") || is("tt")
+            || is("ul") || (n[0] == 'h' && n[1] >= '1' && n[1] <= '6'))
+            return Tag::Breakout;
+        return Tag::Other;
+    case 3:
+        if (is("img"))
+            return Tag::Img;
+        if (is("svg"))
+            return Tag::Svg;
+        if (is("xmp"))
+            return Tag::Xmp;
+        if (is("big") || is("div") || is("pre") || is("sub") || is("sup") || is("var"))
+            return Tag::Breakout;
+        return Tag::Other;
+    case 4:
+        if (is("area"))
+            return Tag::Area;
+        if (is("base"))
+            return Tag::Base;
+        if (is("math"))
+            return Tag::Math;
+        if (is("desc"))
+            return Tag::Desc;
+        if (is("font"))
+            return Tag::Font;
+        if (is("body") || is("code") || is("head") || is("menu") || is("meta") || is("nobr") || is("ruby")
+            || is("span"))
+            return Tag::Breakout;
+        return Tag::Other;
+    case 5:
+        if (is("image"))
+            return Tag::Image;
+        if (is("title"))
+            return Tag::Title;
+        if (is("style"))
+            return Tag::Style;
+        if (is("mtext"))
+            return Tag::MathText;
+        if (is("input"))
+            return Tag::Input;
+        if (is("table"))
+            return Tag::Table;
+        if (is("tbody") || is("tfoot") || is("thead"))
+            return Tag::TablePart;
+        if (is("embed") || is("small"))
+            return Tag::Breakout;
+        return Tag::Other;
+    case 6:
+        if (is("iframe"))
+            return Tag::Iframe;
+        if (is("script"))
+            return Tag::Script;
+        if (is("select"))
+            return Tag::Select;
+        if (is("keygen"))
+            return Tag::Keygen;
+        if (is("mglyph"))
+            return Tag::Mglyph;
+        if (is("center") || is("strong") || is("strike"))
+            return Tag::Breakout;
+        return Tag::Other;
+    case 7:
+        if (is("noembed"))
+            return Tag::Noembed;
+        if (is("caption"))
+            return Tag::TablePart;
+        if (is("listing"))
+            return Tag::Breakout;
+        return Tag::Other;
+    case 8:
+        if (is("template"))
+            return Tag::Template;
+        if (is("textarea"))
+            return Tag::Textarea;
+        if (is("noframes"))
+            return Tag::Noframes;
+        return Tag::Other;
+    case 9:
+        if (is("plaintext"))
+            return Tag::Plaintext;
+        return Tag::Other;
+    case 10:
+        if (is("blockquote"))
+            return Tag::Breakout;
+        if (is("malignmark"))
+            return Tag::Malignmark;
+        return Tag::Other;
+    case 13:
+        return is("foreignobject") ? Tag::ForeignObject : Tag::Other;
+    case 14:
+        return is("annotation-xml") ? Tag::AnnotationXml : Tag::Other;
+    default:
+        return Tag::Other;
+    }
+}
+
+bool isVoid(std::string_view n)
+{
+    static constexpr std::string_view kVoid[] = {"area",  "base",   "basefont", "bgsound", "br",   "col",
+                                                 "embed", "frame",  "hr",       "image",   "img",  "input",
+                                                 "keygen", "link", "meta",     "param",   "source", "track",
+                                                 "wbr"};
+    return std::find(std::begin(kVoid), std::end(kVoid), n) != std::end(kVoid);
+}
+
+enum class Ns : unsigned char { Html, Svg, MathMl };
+
+// An element open inside foreign content.
+struct Open {
+    Ns ns;
+    Tag tag;
+    bool htmlIntegration; // foreignObject, desc, title in SVG; annotation-xml for HTML
+    std::string name;
+};
+
+// Start tags that end foreign content (with <font> when it has a color,
+// face or size).
+bool breaksOut(Tag t) { return t == Tag::Breakout || t == Tag::Img || t == Tag::Table; }
+
+bool isMathText(const Open &o) { return o.ns == Ns::MathMl && o.tag == Tag::MathText; }
+
+enum class Kind : unsigned char { Anchor, Image };
 struct Raw {
     Kind kind;
     QString value;
 };
 
-} // namespace
+constexpr unsigned kOpenCounts = 1024;
 
-PageLinks extractPageLinks(const QByteArray &utf8Html, const QUrl &pageUrl, bool expand)
-{
-    // Parse errors are of no interest here; not recording them saves an
-    // allocation per error on sloppy pages.
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
-    GumboOutput *out = gumbo_parse_with_options(&options, utf8Html.constData(), size_t(utf8Html.size()));
+// What the tag scanner keeps of one tag.
+struct TagToken {
+    bool end = false;
+    bool selfClosing = false;
+    Tag tag = Tag::Other;
+    char name[16];
+    size_t nameLen = 0; // 16 and up: longer than any name of interest
+    // the attribute asked for (the first of either name), decoded
+    const char *want1 = nullptr;
+    const char *want2 = nullptr;
+    bool wantFontAttrs = false;
+    unsigned hash = 0; // of the name, for the open element counts
+    bool found = false;
+    bool fontAttr = false;
+    std::string value;
+};
+
+class Scanner {
+public:
+    Scanner(const char *b, const char *e)
+        : m_p(b)
+        , m_end(e)
+    {
+    }
+
+    void run();
 
     std::vector<Raw> raw;
     QString baseHref;
     bool haveBase = false;
 
-    // Pre-order walk without recursion: deeply nested pages must not
-    // exhaust the stack.
-    std::vector<const GumboNode *> stack;
-    stack.push_back(out->root);
-    while (!stack.empty()) {
-        const GumboNode *node = stack.back();
-        stack.pop_back();
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+private:
+    // The tokenizer states after a start tag other than data.
+    enum class Text { Data, RcData, RawText, ScriptData, PlainText };
+
+    bool readTag(TagToken &t);
+    void startTag(TagToken &t);
+    void endTag(const TagToken &t);
+    void htmlStartTag(TagToken &t);
+    void foreignEndTag(const TagToken &t);
+    void htmlEndTagInForeign(const TagToken &t);
+    void markupDeclaration();
+    void skipPast(char c);
+    void rawText(const char *name, size_t len, bool script);
+    bool appropriateEndTag(const char *p, const char *name, size_t len) const;
+    void tagAt(const char *p);
+    void nameAttributes(TagToken &t, bool foreign) const;
+    void record(TagToken &t);
+
+    bool inForeign() const { return !m_open.empty() && m_open.back().ns != Ns::Html; }
+
+    const char *m_p;
+    const char *m_end;
+    Text m_text = Text::Data;
+    char m_rawName[16]; // the element whose end tag ends its text
+    size_t m_rawLen = 0;
+    std::vector<Open> m_open; // empty outside <svg> and <math>
+    bool m_inSelect = false;
+    int m_templatesInSelect = 0;
+    bool m_selectInTable = false;
+    int m_tables = 0;
+    // Open HTML elements outside foreign content, counted by name hash;
+    // approximate, as elements closed implicitly are not taken off.
+    unsigned short m_htmlOpen[kOpenCounts] = {};
+};
+
+// Reads one tag from just after "<" or "</". Gives false when the page ends
+// inside it: such a tag is dropped.
+bool Scanner::readTag(TagToken &t)
+{
+    const char *p = m_p;
+    const char *e = m_end;
+    t.nameLen = 0;
+    t.found = false;
+    t.fontAttr = false;
+    t.selfClosing = false;
+    t.value.clear();
+    unsigned h = 2166136261u;
+    while (p < e) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (isSpace(c) || c == '/' || c == '>')
+            break;
+        const unsigned char l = c == 0 ? 0xFF : lower(c); // NUL is U+FFFD: never a name of ours
+        if (t.nameLen < sizeof t.name)
+            t.name[t.nameLen] = char(l);
+        h = (h ^ l) * 16777619u;
+        ++t.nameLen;
+        ++p;
+    }
+    t.tag = t.nameLen < sizeof t.name ? classify(t.name, t.nameLen) : Tag::Other;
+    t.hash = h % kOpenCounts;
+    m_p = p;
+    // The caller decides from the name which attribute it needs.
+    return p < e;
+}
+
+void Scanner::nameAttributes(TagToken &t, bool foreign) const
+{
+    t.want1 = t.want2 = nullptr;
+    t.wantFontAttrs = false;
+    if (t.end)
+        return;
+    switch (t.tag) {
+    case Tag::A:
+    case Tag::Area:
+    case Tag::Base:
+        t.want1 = "href";
+        // Foreign elements carry the XLink form of the attribute as well.
+        if (foreign)
+            t.want2 = "xlink:href";
+        break;
+    case Tag::Img:
+    case Tag::Image:
+        t.want1 = "src";
+        break;
+    case Tag::AnnotationXml:
+        t.want1 = "encoding";
+        break;
+    case Tag::Font:
+        t.wantFontAttrs = foreign;
+        break;
+    default:
+        break;
+    }
+}
+
+void Scanner::run()
+{
+    while (m_p < m_end) {
+        if (m_text != Text::Data) {
+            if (m_text == Text::PlainText)
+                return;
+            rawText(m_rawName, m_rawLen, m_text == Text::ScriptData);
+            m_text = Text::Data;
             continue;
-        const GumboElement &el = node->v.element;
-        switch (el.tag) {
-        case GUMBO_TAG_A:
-        case GUMBO_TAG_AREA:
-            if (const char *v = attr(el, "href"))
-                raw.push_back({Kind::Anchor, trimHtmlSpace(v)});
-            break;
-        case GUMBO_TAG_IMG:
-            if (const char *v = attr(el, "src"))
-                raw.push_back({Kind::Image, trimHtmlSpace(v)});
-            break;
-        case GUMBO_TAG_BASE:
-            // Only the first base element with an address counts.
-            if (!haveBase) {
-                if (const char *v = attr(el, "href")) {
-                    baseHref = trimHtmlSpace(v);
-                    haveBase = true;
-                }
+        }
+        const char *lt = static_cast<const char *>(std::memchr(m_p, '<', size_t(m_end - m_p)));
+        if (!lt)
+            return;
+        m_p = lt + 1;
+        if (m_p >= m_end)
+            return;
+        const unsigned char c = static_cast<unsigned char>(*m_p);
+        if (isAlpha(c)) {
+            tagAt(m_p);
+            if (m_p >= m_end)
+                return;
+        } else if (c == '/') {
+            ++m_p;
+            if (m_p >= m_end)
+                return;
+            const unsigned char d = static_cast<unsigned char>(*m_p);
+            if (isAlpha(d)) {
+                tagAt(m_p - 2);
+            } else if (d == '>') {
+                ++m_p;
+            } else {
+                skipPast('>'); // "</ ...>" and the like are bogus comments
             }
-            break;
-        default:
+        } else if (c == '!') {
+            ++m_p;
+            markupDeclaration();
+        } else if (c == '?') {
+            skipPast('>');
+        }
+    }
+}
+
+// A tag starting at p: the character after "<" for a start tag, the "<" of
+// "</" for an end tag.
+void Scanner::tagAt(const char *p)
+{
+    TagToken t;
+    t.end = *p == '<';
+    m_p = t.end ? p + 2 : p;
+    if (!readTag(t)) {
+        m_p = m_end;
+        return;
+    }
+    // Whether this start tag makes a foreign element decides how its
+    // attributes read; it can only be one when foreign content is open.
+    bool foreign = false;
+    if (!t.end && !m_open.empty()) {
+        const Open &cur = m_open.back();
+        foreign = cur.ns != Ns::Html && !cur.htmlIntegration
+                  && !(isMathText(cur) && t.tag != Tag::Mglyph && t.tag != Tag::Malignmark)
+                  && !breaksOut(t.tag);
+    }
+    nameAttributes(t, foreign);
+
+    // Attributes, from the state after the tag name.
+    const char *e = m_end;
+    const char *q = m_p;
+    enum { BeforeName, SelfClosing } st = BeforeName;
+    while (true) {
+        if (q >= e) {
+            m_p = e;
+            return;
+        }
+        unsigned char c = static_cast<unsigned char>(*q);
+        if (st == SelfClosing) {
+            if (c == '>') {
+                t.selfClosing = true;
+                ++q;
+                break;
+            }
+            st = BeforeName;
+            continue;
+        }
+        if (isSpace(c)) {
+            ++q;
+            continue;
+        }
+        if (c == '/') {
+            st = SelfClosing;
+            ++q;
+            continue;
+        }
+        if (c == '>') {
+            ++q;
             break;
         }
-        for (unsigned i = el.children.length; i > 0; --i)
-            stack.push_back(static_cast<const GumboNode *>(el.children.data[i - 1]));
+        // An attribute name; a leading "=" belongs to it.
+        const char *n = q;
+        ++q;
+        while (q < e) {
+            c = static_cast<unsigned char>(*q);
+            if (isSpace(c) || c == '/' || c == '>' || c == '=')
+                break;
+            ++q;
+        }
+        const char *nEnd = q;
+        while (q < e && isSpace(static_cast<unsigned char>(*q)))
+            ++q;
+        const char *vBegin = nullptr;
+        const char *vEnd = nullptr;
+        if (q < e && *q == '=') {
+            ++q;
+            while (q < e && isSpace(static_cast<unsigned char>(*q)))
+                ++q;
+            if (q >= e) {
+                m_p = e;
+                return;
+            }
+            const char quote = *q;
+            if (quote == '"' || quote == '\'') {
+                vBegin = q + 1;
+                vEnd = static_cast<const char *>(std::memchr(vBegin, quote, size_t(e - vBegin)));
+                if (!vEnd) {
+                    m_p = e;
+                    return;
+                }
+                q = vEnd + 1;
+                // After a quoted value anything but a blank, "/" or ">"
+                // starts the next attribute at once.
+            } else if (quote == '>') {
+                vBegin = vEnd = q; // empty value; the ">" ends the tag
+            } else {
+                vBegin = q;
+                while (q < e && !isSpace(static_cast<unsigned char>(*q)) && *q != '>')
+                    ++q;
+                vEnd = q;
+            }
+        }
+        if (!t.found && (t.want1 || t.wantFontAttrs)) {
+            const size_t len = size_t(nEnd - n);
+            auto nameIs = [&](const char *w) {
+                if (!w || std::strlen(w) != len)
+                    return false;
+                for (size_t i = 0; i < len; ++i)
+                    if (lower(static_cast<unsigned char>(n[i])) != static_cast<unsigned char>(w[i]))
+                        return false;
+                return true;
+            };
+            if (nameIs(t.want1) || nameIs(t.want2)) {
+                t.found = true;
+                if (vBegin)
+                    t.value = decodeAttributeValue(vBegin, vEnd);
+            }
+            if (t.wantFontAttrs && (nameIs("color") || nameIs("face") || nameIs("size")))
+                t.fontAttr = true;
+        }
     }
-    gumbo_destroy_output(&options, out);
+    m_p = q;
+    if (t.end)
+        endTag(t);
+    else
+        startTag(t);
+}
+
+void Scanner::record(TagToken &t)
+{
+    if (!t.found)
+        return;
+    switch (t.tag) {
+    case Tag::A:
+    case Tag::Area:
+        raw.push_back({Kind::Anchor, trimmedString(t.value)});
+        break;
+    case Tag::Img:
+    case Tag::Image:
+        raw.push_back({Kind::Image, trimmedString(t.value)});
+        break;
+    case Tag::Base:
+        // Only the first base element with an address counts.
+        if (!haveBase) {
+            baseHref = trimmedString(t.value);
+            haveBase = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Scanner::startTag(TagToken &t)
+{
+    if (m_open.empty()) {
+        htmlStartTag(t);
+        return;
+    }
+    const Open &cur = m_open.back();
+    const bool asHtml = cur.ns == Ns::Html || cur.htmlIntegration
+                        || (isMathText(cur) && t.tag != Tag::Mglyph && t.tag != Tag::Malignmark)
+                        || (cur.ns == Ns::MathMl && cur.tag == Tag::AnnotationXml && t.tag == Tag::Svg);
+    if (asHtml) {
+        htmlStartTag(t);
+        return;
+    }
+    if (breaksOut(t.tag) || (t.tag == Tag::Font && t.fontAttr)) {
+        // Back to the nearest HTML element or integration point, and the tag
+        // is read again as HTML there.
+        while (!m_open.empty()) {
+            const Open &o = m_open.back();
+            if (o.ns == Ns::Html || o.htmlIntegration || isMathText(o))
+                break;
+            m_open.pop_back();
+        }
+        htmlStartTag(t);
+        return;
+    }
+    if (t.tag == Tag::Image)
+        t.tag = Tag::Other; // an SVG image, not an HTML one
+    else
+        record(t);
+    if (!t.selfClosing) {
+        const Ns ns = cur.ns;
+        bool integration = false;
+        if (ns == Ns::Svg)
+            integration = t.tag == Tag::ForeignObject || t.tag == Tag::Desc || t.tag == Tag::Title;
+        else if (t.tag == Tag::AnnotationXml && t.found) {
+            std::string enc = t.value;
+            for (char &ch : enc)
+                ch = char(lower(static_cast<unsigned char>(ch)));
+            integration = enc == "text/html" || enc == "application/xhtml+xml";
+        }
+        m_open.push_back({ns, t.tag, integration, std::string(t.name, std::min(t.nameLen, sizeof t.name))});
+    }
+}
+
+void Scanner::htmlStartTag(TagToken &t)
+{
+    if (m_inSelect && m_templatesInSelect > 0) {
+        // Template content inside a select is read as body content.
+        if (t.tag == Tag::Template)
+            ++m_templatesInSelect;
+    } else if (m_inSelect) {
+        switch (t.tag) {
+        case Tag::Template:
+            ++m_templatesInSelect;
+            return;
+        case Tag::Select:
+            m_inSelect = false; // a select inside a select ends it
+            return;
+        case Tag::Input:
+        case Tag::Keygen:
+        case Tag::Textarea:
+            m_inSelect = false;
+            break;
+        case Tag::Table:
+        case Tag::TablePart:
+            if (!m_selectInTable)
+                return;
+            m_inSelect = false;
+            break;
+        case Tag::Script:
+            break;
+        default:
+            return; // dropped by a browser
+        }
+    }
+    if (t.tag == Tag::Image)
+        t.tag = Tag::Img;
+    const bool tracked = !m_open.empty();
+    switch (t.tag) {
+    case Tag::A:
+    case Tag::Area:
+    case Tag::Img:
+    case Tag::Base:
+        record(t);
+        break;
+    case Tag::Title:
+    case Tag::Textarea:
+        m_text = Text::RcData;
+        break;
+    case Tag::Style:
+    case Tag::Xmp:
+    case Tag::Iframe:
+    case Tag::Noembed:
+    case Tag::Noframes:
+        m_text = Text::RawText;
+        break;
+    case Tag::Script:
+        m_text = Text::ScriptData;
+        break;
+    case Tag::Plaintext:
+        m_text = Text::PlainText;
+        break;
+    case Tag::Svg:
+    case Tag::Math:
+        if (!t.selfClosing)
+            m_open.push_back({t.tag == Tag::Svg ? Ns::Svg : Ns::MathMl, t.tag, false,
+                              std::string(t.name, std::min(t.nameLen, sizeof t.name))});
+        return;
+    case Tag::Select:
+        m_inSelect = true;
+        m_selectInTable = m_tables > 0;
+        break;
+    case Tag::Table:
+        ++m_tables;
+        break;
+    default:
+        break;
+    }
+    if (m_text != Text::Data) {
+        m_rawLen = t.nameLen;
+        std::memcpy(m_rawName, t.name, t.nameLen);
+    }
+    // HTML elements inside an integration point are tracked until they end,
+    // so that the foreign element around them is known again afterwards.
+    const std::string_view name(t.name, std::min(t.nameLen, sizeof t.name));
+    // html, head and body are never opened again by a tag.
+    if (t.nameLen >= sizeof t.name || isVoid(name) || name == "html" || name == "head" || name == "body")
+        return;
+    if (tracked) {
+        // Table parts outside a table are dropped.
+        static constexpr std::string_view kDropped[] = {"caption", "col", "colgroup", "frame", "tbody",
+                                                        "td",      "tfoot", "th",     "thead", "tr"};
+        if (std::find(std::begin(kDropped), std::end(kDropped), name) == std::end(kDropped))
+            m_open.push_back({Ns::Html, t.tag, false, std::string(name)});
+    }
+    else if (m_htmlOpen[t.hash] < 0xFFFF)
+        ++m_htmlOpen[t.hash];
+}
+
+void Scanner::endTag(const TagToken &t)
+{
+    if (t.tag == Tag::Template && m_templatesInSelect > 0) {
+        --m_templatesInSelect;
+        return;
+    }
+    if (t.tag == Tag::Select && m_templatesInSelect == 0)
+        m_inSelect = false;
+    if (!m_open.empty()) {
+        if (m_open.back().ns == Ns::Html)
+            htmlEndTagInForeign(t);
+        else
+            foreignEndTag(t);
+        return;
+    }
+    if (m_htmlOpen[t.hash] > 0)
+        --m_htmlOpen[t.hash];
+    switch (t.tag) {
+    case Tag::Table:
+        if (m_inSelect && m_selectInTable)
+            m_inSelect = false;
+        if (m_tables > 0)
+            --m_tables;
+        break;
+    case Tag::TablePart:
+        if (m_inSelect && m_selectInTable)
+            m_inSelect = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void Scanner::foreignEndTag(const TagToken &t)
+{
+    const std::string_view name(t.name, std::min(t.nameLen, sizeof t.name));
+    for (size_t i = m_open.size(); i > 0; --i) {
+        const Open &o = m_open[i - 1];
+        if (o.ns == Ns::Html)
+            break;
+        if (t.nameLen < sizeof t.name && o.name == name) {
+            m_open.resize(i - 1);
+            return;
+        }
+    }
+    htmlEndTagInForeign(t);
+}
+
+// An end tag read by the HTML rules while foreign content is open: it
+// closes the nearest open element of its name, but not across an
+// integration point, which bounds the scope of HTML end tags.
+void Scanner::htmlEndTagInForeign(const TagToken &t)
+{
+    const std::string_view name(t.name, std::min(t.nameLen, sizeof t.name));
+    for (size_t i = m_open.size(); i > 0; --i) {
+        const Open &o = m_open[i - 1];
+        if (o.ns == Ns::Html) {
+            if (t.nameLen < sizeof t.name && o.name == name) {
+                m_open.resize(i - 1);
+                return;
+            }
+        } else if (o.htmlIntegration || isMathText(o) || (o.ns == Ns::MathMl && o.tag == Tag::AnnotationXml)) {
+            return;
+        }
+    }
+    // An HTML element of that name open around the foreign content closes
+    // it; which elements are open there is kept as a count per name, since
+    // the lists need no more of the tree than that.
+    if (m_htmlOpen[t.hash] > 0) {
+        m_open.clear();
+        endTag(t);
+    }
+}
+
+void Scanner::skipPast(char c)
+{
+    const char *hit = static_cast<const char *>(std::memchr(m_p, c, size_t(m_end - m_p)));
+    m_p = hit ? hit + 1 : m_end;
+}
+
+// After "<!".
+void Scanner::markupDeclaration()
+{
+    const char *p = m_p;
+    const char *e = m_end;
+    if (e - p >= 2 && p[0] == '-' && p[1] == '-') {
+        p += 2;
+        // "<!-->" and "<!--->" end at once.
+        if (p < e && *p == '>') {
+            m_p = p + 1;
+            return;
+        }
+        if (e - p >= 2 && p[0] == '-' && p[1] == '>') {
+            m_p = p + 2;
+            return;
+        }
+        // Otherwise the first "--" followed (after more dashes) by ">" or
+        // "!>" ends it.
+        while (p < e) {
+            const char *d = static_cast<const char *>(std::memchr(p, '-', size_t(e - p)));
+            if (!d || e - d < 2) {
+                m_p = e;
+                return;
+            }
+            if (d[1] != '-') {
+                p = d + 1;
+                continue;
+            }
+            p = d + 2;
+            while (p < e && *p == '-')
+                ++p;
+            if (p < e && *p == '>') {
+                m_p = p + 1;
+                return;
+            }
+            if (e - p >= 2 && p[0] == '!' && p[1] == '>') {
+                m_p = p + 2;
+                return;
+            }
+        }
+        m_p = e;
+        return;
+    }
+    if (e - p >= 7) {
+        static constexpr char kDoctype[] = "doctype";
+        bool doctype = true;
+        for (int i = 0; i < 7 && doctype; ++i)
+            doctype = lower(static_cast<unsigned char>(p[i])) == kDoctype[i];
+        if (doctype) {
+            // Every DOCTYPE state, quoted identifiers included, ends at ">".
+            m_p = p + 7;
+            skipPast('>');
+            return;
+        }
+        if (std::memcmp(p, "[CDATA[", 7) == 0 && inForeign()) {
+            const char *hit = std::search(p + 7, e, "]]>", "]]>" + 3);
+            m_p = hit == e ? e : hit + 3;
+            return;
+        }
+    }
+    skipPast('>');
+}
+
+// Whether "</" + name at p (pointing at the name) is the end tag of the
+// element whose text this is.
+bool Scanner::appropriateEndTag(const char *p, const char *name, size_t len) const
+{
+    if (size_t(m_end - p) < len + 1)
+        return false;
+    for (size_t i = 0; i < len; ++i)
+        if (lower(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(name[i]))
+            return false;
+    const unsigned char c = static_cast<unsigned char>(p[len]);
+    return isSpace(c) || c == '/' || c == '>';
+}
+
+// The text of a raw text, RCDATA or script element, up to its end tag,
+// which is then read as a tag. In script data, "<!--" starts an escaped
+// section where "<script" opens a double-escaped one that only "</script"
+// closes again; inside that, "</script>" does not end the element.
+void Scanner::rawText(const char *name, size_t len, bool script)
+{
+    const char *p = m_p;
+    const char *e = m_end;
+    if (!script) {
+        while (p < e) {
+            const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(e - p)));
+            if (!lt || e - lt < 2) {
+                m_p = e;
+                return;
+            }
+            if (lt[1] == '/' && appropriateEndTag(lt + 2, name, len)) {
+                tagAt(lt);
+                return;
+            }
+            p = lt + 1;
+        }
+        m_p = e;
+        return;
+    }
+
+    enum { Data, Escaped, DoubleEscaped } st = Data;
+    // Dashes seen just before: 2 means "--" (a ">" now leaves the escape).
+    int dashes = 0;
+    auto nameAt = [&](const char *q, const char *w, size_t n) {
+        if (size_t(e - q) < n + 1)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (lower(static_cast<unsigned char>(q[i])) != static_cast<unsigned char>(w[i]))
+                return false;
+        const unsigned char c = static_cast<unsigned char>(q[n]);
+        return isSpace(c) || c == '/' || c == '>';
+    };
+    while (p < e) {
+        if (st == Data) {
+            const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(e - p)));
+            if (!lt || e - lt < 2) {
+                m_p = e;
+                return;
+            }
+            p = lt + 1;
+            if (*p == '/') {
+                if (appropriateEndTag(p + 1, name, len)) {
+                    tagAt(lt);
+                    return;
+                }
+            } else if (*p == '!' && e - p >= 3 && p[1] == '-' && p[2] == '-') {
+                // "<!--": the dashes also count towards a closing "-->", so
+                // "<!-->" leaves the escape again at once.
+                st = Escaped;
+                p += 3;
+                dashes = 2;
+            }
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '-') {
+            ++dashes;
+            ++p;
+            continue;
+        }
+        if (c == '>' && dashes >= 2) {
+            st = Data;
+            dashes = 0;
+            ++p;
+            continue;
+        }
+        dashes = 0;
+        if (c != '<') {
+            ++p;
+            continue;
+        }
+        const char *lt = p;
+        ++p;
+        if (p >= e)
+            break;
+        if (st == Escaped) {
+            if (*p == '/') {
+                if (appropriateEndTag(p + 1, name, len)) {
+                    tagAt(lt);
+                    return;
+                }
+            } else if (nameAt(p, "script", 6)) {
+                st = DoubleEscaped;
+                p += 6;
+            }
+        } else if (*p == '/' && nameAt(p + 1, "script", 6)) {
+            st = Escaped;
+            p += 7;
+        }
+    }
+    m_p = e;
+}
+
+} // namespace
+
+PageLinks extractPageLinks(const QByteArray &utf8Html, const QUrl &pageUrl, bool expand)
+{
+    Scanner scanner(utf8Html.constData(), utf8Html.constData() + utf8Html.size());
+    scanner.run();
+    std::vector<Raw> &raw = scanner.raw;
 
     QUrl base = pageUrl;
-    if (expand && haveBase)
-        base = pageUrl.resolved(QUrl(baseHref, QUrl::TolerantMode));
+    if (expand && scanner.haveBase)
+        base = pageUrl.resolved(QUrl(scanner.baseHref, QUrl::TolerantMode));
 
     PageLinks result;
-    result.anchors.reserve(qsizetype(raw.size()));
-    for (const Raw &r : raw) {
-        QString v = r.value;
+    for (Raw &r : raw) {
+        QString v = std::move(r.value);
         if (expand && !hasScheme(v))
             v = base.resolved(QUrl(v, QUrl::TolerantMode)).toString();
         (r.kind == Kind::Anchor ? result.anchors : result.images).append(v);

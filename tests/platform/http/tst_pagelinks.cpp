@@ -1,5 +1,7 @@
+#include "GumboPageLinks.h"
 #include "platform/http/PageLinks.h"
 
+#include <QDirIterator>
 #include <QTest>
 
 // Link and image lists of pages, without the network.
@@ -9,6 +11,11 @@ private slots:
     void lists_data();
     void lists();
     void deeplyNestedLinkIsFound();
+    void sameAsTreeBuild_data();
+    void sameAsTreeBuild();
+    void beyondTheTokenizer_data();
+    void beyondTheTokenizer();
+    void corpusSameAsTreeBuild();
 };
 
 void TestPageLinks::lists_data()
@@ -90,6 +97,185 @@ void TestPageLinks::deeplyNestedLinkIsFound()
     html += "<a href='deep.html'></a>";
     const http::PageLinks got = http::extractPageLinks(html, QUrl(QStringLiteral("http://d.test/")));
     QCOMPARE(got.anchors, QStringList{QStringLiteral("http://d.test/deep.html")});
+}
+
+namespace {
+const QUrl kPage(QStringLiteral("http://www.site.test/dir/page.html"));
+
+QStringList words(const char *list) { return QString::fromUtf8(list).split(u' ', Qt::SkipEmptyParts); }
+} // namespace
+
+// Pages where only the tokenizing rules tell a tag from text. Each row lists
+// what must be found (as written, blank-separated); names with a digit 0 in
+// them never are, so a row fails loudly if one turns up. The tree build of
+// the reference must agree with the row as well as with the extractor.
+void TestPageLinks::sameAsTreeBuild_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("anchors");
+    QTest::addColumn<QStringList>("images");
+
+    QTest::newRow("comments, abrupt and odd endings")
+        << QByteArray("<!-- <a href=c0> --><a href=1><!--><a href=2><!---><a href=3><!-- x --!><a href=4>"
+                      "<!-- <!-- <a href=c0b> --><a href=5><!----><a href=6><!-- a -- b <a href=c0c> -- --><a href=7>"
+                      "<!--- -><a href=c0d> ---><a href=8><!-- --!x <a href=c0e> --!--><a href=9>"
+                      "<!-- -- ! > <a href=c0f> --\\x3e--><a href=10><!-- <a href=c0g>")
+        << words("1 2 3 4 5 6 7 8 9 10") << QStringList{};
+    QTest::newRow("bogus comments, DOCTYPE and CDATA outside foreign content")
+        << QByteArray("<!DOCTYPE html PUBLIC \"<a href=d0>\"><a href=1><? <a href=q0 ?><a href=2>"
+                      "</ <a href=e0>><a href=3><!x <a href=x0>><a href=4><![CDATA[ <a href=cd0> ]]><a href=5>"
+                      "</><a href=6><!><a href=7><!-x <a href=m0>><a href=8><!doctype><a href=9>")
+        << words("1 2 3 4 5 6 7 8 9") << QStringList{};
+    QTest::newRow("script strings and escaped sections")
+        << QByteArray("<script>var s = \"</a><a href='s0'>\"; if (a<b) x = '<a href=\"s0b\">';</script><a href=1>"
+                      "<script><!-- document.write(\"<script></script>\"); <a href=s0c> </script><a href=2>"
+                      "<script><!-- <script> </script><a href=s0d> --></script><a href=3>"
+                      "<script><!--<script>--></script><a href=4>"
+                      "<script><!--<script></script><a href=s0e></script><a href=5>"
+                      "<SCRIPT>\"<a href=s0f>\"</SCRIPT ><a href=6>"
+                      "<script>\"</scripty><a href=s0g>\"</script><a href=7>"
+                      "<script><!--></script><a href=8><script><!--><script></script><a href=9>"
+                      "<script type=x/y /><a href=s0h></script><a href=10>"
+                      "<script><!-- <scriptx> </script><a href=11><script><!-- <script/></script>"
+                      "<a href=s0i></script><a href=12>")
+        << words("1 2 3 4 5 6 7 8 9 10 11 12") << QStringList{};
+    QTest::newRow("raw text and RCDATA elements")
+        << QByteArray("<style>a::after{content:\"<a href=st0>\"}</style><a href=1>"
+                      "<textarea><a href=t0>&lt;</textarea><a href=2><title><img src=ti0></title><img src=i1>"
+                      "<xmp><a href=x0></xmp><iframe><a href=f0></iframe><noembed><a href=n0></noembed>"
+                      "<noframes><a href=nf0></noframes><a href=3><noscript><a href=4></noscript>"
+                      "<title>a</titlex><a href=tt0></title ><a href=5><TEXTAREA></Textarea\\n><a href=6>"
+                      "<style/><a href=sc0></style><a href=7>")
+        << words("1 2 3 4 5 6 7") << words("i1");
+    QTest::newRow("plaintext to the end")
+        << QByteArray("<a href=1><plaintext><a href=p0></plaintext><a href=p0b>") << words("1") << QStringList{};
+    QTest::newRow("attribute syntax")
+        << QByteArray("<a href=u1 class=x><a class=x href=u2><a href = \"u3\" ><a href='u4'title=x>"
+                      "<a  HREF=\"U5\" href=\"dup0\" hReF=dup0b><a/href=u6><a href=u7/><a x=\"y\"href=u8>"
+                      "<a =href=u0 href=u9><a href=\"u10\"/><a hr\\0ef=n0 href=u11><a href=\"x\" <a href=dup0c>"
+                      "<a href=''><a href=><img src=\"\t i1 \n\"><a href=a'b\"c<d=e`f>"
+                      "<a href=\"u12\"src=y/><area href=u13 / ><a title=\"x > y\" href=u14><a href=\"u15")
+        << QStringList{"u1", "u2", "u3", "u4", "U5", "u6", "u7/", "u8", "u9", "u10", "u11", "x", "", "",
+                       "a'b\"c<d=e`f", "u12", "u13", "u14"}
+        << words("i1");
+    QTest::newRow("character references")
+        << QByteArray("<a href=\"?a=1&amp;b=2\"><a href=\"?x&amp\"><a href=\"?x&ampx\"><a href=\"?x&amp=1\">"
+                      "<a href=\"&notit;\"><a href=\"&notin;\"><a href=\"&not\"><a href=\"&not.\"><a href=\"&#x80;\">"
+                      "<a href=\"&#0;\"><a href=\"&#x110000;\"><a href=\"&#xD800;\"><a href=\"&#128;\">"
+                      "<a href=\"&#65\"><a href=\"&#x41g\"><a href=\"&#\"><a href=\"&#x;\"><a href=\"&bogus;\">"
+                      "<a href=\"&AMP;&lt;&gt\"><a href=\"&NotEqualTilde;\"><a href=\"&amp;amp;\"><a href=a&amp;b>"
+                      "<a href=\"&#38;#38;\"><a href=\"&#x9F;&#x8d;\"><a href='&Aacute&aacute;&acirc'>"
+                      "<a href=\"&#99999999999999999999;\"><a href=\"&frac12x&frac12;\"><a href=\"&#32;x&Tab;\">"
+                      "<a href=\"&;&&#x&\"><a href=&amp>")
+        << QStringList{"?a=1&b=2", "?x&", "?x&ampx", "?x&amp=1", "&notit;", u8"\u2209", u8"\u00ac", u8"\u00ac.",
+                       u8"\u20ac", u8"\ufffd", u8"\ufffd", u8"\ufffd", u8"\u20ac", "A", "Ag", "&#", "&#x;",
+                       "&bogus;", "&<>", u8"\u2242\u0338", "&amp;", "a&b", "&#38;", u8"\u0178\u008d",
+                       u8"\u00c1\u00e1\u00e2", u8"\ufffd", u8"&frac12x\u00bd", "x", "&;&&#x&", "&"}
+        << QStringList{};
+    QTest::newRow("upper-case tags and the image alias")
+        << QByteArray("<A HREF=1><AREA HREF=2><IMG SRC=3><Img sRc=4><IMAGE SRC=5><image src=6 />")
+        << words("1 2") << words("3 4 5 6");
+    QTest::newRow("svg: foreign elements, CDATA, integration point")
+        << QByteArray("<svg><a href=s1></a><a xlink:href=s2></a><a xlink:href=s3 href=s0></a>"
+                      "<image href=si0 src=si0b/><style><a href=s4></style><script>\"<a href=s5>\"</script>"
+                      "<title><a href=s6></a></title><![CDATA[<a href=cd0>]]><a href=s7>"
+                      "<foreignObject><style><a href=fo0></style><a href=fo1></a></foreignObject><style>x</style>"
+                      "<textarea><a href=s8></textarea></svg><style><a href=h0></style><a href=1>")
+        << words("s1 s2 s3 s4 s5 s6 s7 fo1 s8 1") << QStringList{};
+    QTest::newRow("math: text integration points and annotation-xml")
+        << QByteArray("<math><a href=m1></a><mi><a href=m2></a><style><a href=m0></style></mi>"
+                      "<style><a href=m3></style><annotation-xml encoding=\"Text/HTML\"><style><a href=m0b></style>"
+                      "</annotation-xml><annotation-xml><style><a href=m4></style></annotation-xml></math>"
+                      "<title><a href=m0c></title><a href=1>")
+        << words("m1 m2 m3 m4 1") << QStringList{};
+    QTest::newRow("tags that break out of foreign content")
+        << QByteArray("<svg><p><style><a href=b0></style><a href=1></p><svg><font color=red><style><a href=b0b>"
+                      "</style></svg><svg><font><style><a href=2></style></font></svg>"
+                      "<svg><img src=i1><style><a href=b0c></style><svg/><style><a href=b0d></style>"
+                      "<math/><title><a href=b0e></title><div><svg><g></div><style><a href=b0f></style><a href=3>")
+        << words("1 2 3") << words("i1");
+    QTest::newRow("select keeps no links, and what ends it")
+        << QByteArray("<select><option><a href=sel0>x</a><img src=sel0b><area href=sel0c></select><a href=1>"
+                      "<select><textarea><a href=t0></textarea><a href=2><select><script>\"<a href=s0>\"</script>"
+                      "<a href=sel0d></select><a href=3><select><select><a href=4><select><input><a href=5>"
+                      "<table><tr><td><select><a href=sel0e><td><a href=6></table>"
+                      "<select><title></select><a href=7></title>")
+        << words("1 2 3 4 5 6 7") << QStringList{};
+    QTest::newRow("template content and misplaced table content")
+        << QByteArray("<template><a href=1></a></template><table><tr><td><a href=2></a></td></tr><a href=3></a>"
+                      "<img src=i1></table><p><a href=4>x<p>y</a><b><a href=5><div>z</div></b><img src=i2>")
+        << words("1 2 3 4 5") << words("i1 i2");
+    QTest::newRow("what is not a tag")
+        << QByteArray("a < b <a href=1> <<a href=2> <3 <a href=3> a<=b <a href=4> </3 <a href=t0>> <a href=5>"
+                      "<a\\0 href=n0><a href=6><\\x80a href=n0b><a href=7>")
+        << words("1 2 3 4 5 6 7") << QStringList{};
+}
+
+void TestPageLinks::sameAsTreeBuild()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, anchors);
+    QFETCH(QStringList, images);
+    // The rows write NUL and other bytes as escapes so that the source stays
+    // readable.
+    html.replace("\\0", QByteArray(1, '\0')).replace("\\x80", "\x80").replace("\\x3e", ">").replace("\\n", "\n");
+    const http::PageLinks ours = http::extractPageLinks(html, kPage, false);
+    QCOMPARE(ours.anchors, anchors);
+    QCOMPARE(ours.images, images);
+    const http::PageLinks tree = http::reference::gumboPageLinks(html, kPage, false);
+    QCOMPARE(tree.anchors, anchors);
+    QCOMPARE(tree.images, images);
+}
+
+// Where a browser's tree build drops tags that the tokenizer cannot know to
+// be dropped, the lists keep them; the reference shows the difference.
+void TestPageLinks::beyondTheTokenizer_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("ours");
+    QTest::addColumn<QStringList>("tree");
+
+    QTest::newRow("frameset drops the body")
+        << QByteArray("<html><head></head><frameset><a href=1><frame src=f.html></frameset><a href=2>"
+                      "<noframes><a href=n0></noframes></html>")
+        << words("1 2") << QStringList{};
+}
+
+void TestPageLinks::beyondTheTokenizer()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, ours);
+    QFETCH(QStringList, tree);
+    QCOMPARE(http::extractPageLinks(html, kPage, false).anchors, ours);
+    QCOMPARE(http::reference::gumboPageLinks(html, kPage, false).anchors, tree);
+}
+
+// Real pages: the same lists as the tree build, as written and expanded.
+void TestPageLinks::corpusSameAsTreeBuild()
+{
+    const QString root = QStringLiteral("/usr/share/doc/python3/html");
+    QDirIterator it(root, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    int pages = 0;
+    qsizetype entries = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray html = f.readAll();
+        const QUrl url(QStringLiteral("http://docs.test/") + path.mid(root.size() + 1));
+        for (const bool expand : {false, true}) {
+            const http::PageLinks ours = http::extractPageLinks(html, url, expand);
+            const http::PageLinks tree = http::reference::gumboPageLinks(html, url, expand);
+            QVERIFY2(ours.anchors == tree.anchors, qPrintable(path));
+            QVERIFY2(ours.images == tree.images, qPrintable(path));
+            entries += ours.anchors.size() + ours.images.size();
+        }
+        ++pages;
+    }
+    if (pages == 0)
+        QSKIP("no HTML corpus under /usr/share/doc/python3/html (package python3-doc)");
+    QVERIFY(entries > 0);
+    qInfo("%d pages, %lld list entries, the same as the tree build", pages, qlonglong(entries));
 }
 
 QTEST_GUILESS_MAIN(TestPageLinks)
