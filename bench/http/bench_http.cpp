@@ -1,6 +1,7 @@
 // Link-list extraction against Python's html.parser, and page fetches
 // through the engine against a bare QNetworkAccessManager loop. Prints the
 // ratios of one run.
+#include "GumboPageLinks.h"
 #include "peers/HttpPeer.h"
 #include "platform/http/PageLinks.h"
 #include "web/FetchWait.h"
@@ -73,6 +74,22 @@ double extraction(const QList<Page> &pages, const QString &root, const QString &
     }
     const double ourMBs = double(total) / best / 1e6;
 
+    // The tree build the extractor replaced, for scale and as the yardstick
+    // of its lists.
+    double gumboBest = 1e100;
+    for (int pass = 0; pass < 2; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        qsizetype n = 0;
+        for (const Page &p : pages)
+            n += http::reference::gumboPageLinks(p.bytes, QUrl(p.url)).anchors.size();
+        gumboBest = std::min(gumboBest, double(t.nsecsElapsed()) / 1e9);
+        if (n < 0)
+            std::printf("unreachable\n");
+    }
+    const double gumboMBs = double(total) / gumboBest / 1e6;
+    int treeSame = 0;
+
     QFile pyOut(scratch + QStringLiteral("/py.jsonl"));
     if (!pyOut.open(QIODevice::ReadOnly))
         return 0;
@@ -82,6 +99,11 @@ double extraction(const QList<Page> &pages, const QString &root, const QString &
         const QJsonObject o = QJsonDocument::fromJson(pyOut.readLine()).object();
         const http::PageLinks raw = http::extractPageLinks(p.bytes, QUrl(p.url), false);
         const http::PageLinks res = http::extractPageLinks(p.bytes, QUrl(p.url), true);
+        const http::PageLinks tree = http::reference::gumboPageLinks(p.bytes, QUrl(p.url), true);
+        if (res.anchors == tree.anchors && res.images == tree.images)
+            ++treeSame;
+        else
+            std::printf("  lists differ from the gumbo tree build: %s\n", qPrintable(p.path));
         entries += raw.anchors.size() + raw.images.size();
         if (raw.anchors == toList(o[QStringLiteral("a")]) && raw.images == toList(o[QStringLiteral("i")]))
             ++rawSame;
@@ -107,7 +129,8 @@ double extraction(const QList<Page> &pages, const QString &root, const QString &
                 qlonglong(entries));
     std::printf("  same lists as html.parser: %d/%lld pages as written, %d/%lld after expansion (urljoin)\n", rawSame,
                 qlonglong(pages.size()), resolvedSame, qlonglong(pages.size()));
-    std::printf("  ours %.1f MB/s, html.parser %.1f MB/s\n", ourMBs, pyMBs);
+    std::printf("  same lists as the gumbo tree build: %d/%lld pages\n", treeSame, qlonglong(pages.size()));
+    std::printf("  ours %.1f MB/s, html.parser %.1f MB/s, gumbo tree build %.1f MB/s\n", ourMBs, pyMBs, gumboMBs);
     std::printf("RATIO extraction speed (ours / html.parser): %.2fx (goal >= 5x)\n", ourMBs / pyMBs);
     return ourMBs / pyMBs;
 }
@@ -170,7 +193,7 @@ double fetching(const QList<Page> &pages, int fetches, const QString &scratch)
     bareLoop(urls, 20, false);
     engineLoop(urls, 20);
     double bare = 1e100, bareLists = 1e100, ours = 1e100;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 4; ++round) {
         bare = std::min(bare, bareLoop(urls, fetches, false));
         bareLists = std::min(bareLists, bareLoop(urls, fetches, true));
         ours = std::min(ours, engineLoop(urls, fetches));
@@ -223,7 +246,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir scratch;
-    const double x = extraction(pages, root, scratch.path());
+    // --fetch-only leaves out the extraction part, to profile fetches alone.
+    const double x = app.arguments().contains(QStringLiteral("--fetch-only")) ? 1 : extraction(pages, root, scratch.path());
     const double f = fetching(pages, smoke ? 20 : 500, scratch.path());
     return (x > 0 && f > 0) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "platform/runtime/Events.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -19,8 +20,19 @@ public:
     float timeOfDay() override
     {
         // The runtime's clock: the time of day it started with plus a
-        // monotonic timer.
-        return float(vb::waitClock().now().time().msecsSinceStartOfDay()) / 1000.0f;
+        // monotonic timer. Reading it means a local-time conversion, which
+        // several readings a fetch made a noticeable part of a loopback
+        // fetch; within a second of a reading the time of day follows from
+        // that reading and a monotonic timer of our own, and every second
+        // it is taken from the runtime's clock again, so that a change of
+        // the local time (summer time) shows as it did.
+        const qint64 since = m_sinceReading.isValid() ? m_sinceReading.elapsed() : kResyncMs;
+        if (since >= kResyncMs) {
+            m_readingMs = vb::waitClock().now().time().msecsSinceStartOfDay();
+            m_sinceReading.start();
+            return float(m_readingMs) / 1000.0f;
+        }
+        return float((m_readingMs + since) % kDayMs) / 1000.0f;
     }
 
     void pump(int ms) override
@@ -46,8 +58,12 @@ public:
     }
 
 private:
+    static constexpr qint64 kResyncMs = 1000;
+    static constexpr qint64 kDayMs = 86400000;
     QEventLoop *m_loop = nullptr;
     bool m_woken = false;
+    QElapsedTimer m_sinceReading;
+    qint64 m_readingMs = 0;
 };
 
 RealFetchClock &realClock()

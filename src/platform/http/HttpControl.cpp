@@ -298,8 +298,14 @@ void HttpControl::deliver()
         return;
 
     if (!m_localFile.isEmpty()) {
+        // Written over in place and then cut to length where the old page
+        // was longer: a file truncated to nothing and written again is
+        // flushed to disk on close by ext4 (its guard against losing the
+        // replaced contents), which cost more than the rest of a loopback
+        // fetch.
         QFile f(m_localFile);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(m_body) != m_body.size()) {
+        if (!f.open(QIODevice::ReadWrite) || f.write(m_body) != m_body.size()
+            || (f.size() > m_body.size() && !f.resize(m_body.size()))) {
             m_delivered = false;
             fail(code::FileError, QStringLiteral("Could not write %1: %2").arg(m_localFile, f.errorString()));
             return;

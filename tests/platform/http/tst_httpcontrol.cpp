@@ -85,6 +85,7 @@ private slots:
     void portUsedWhenAddressHasNone();
     void proxyCarriesTheRequest();
     void bodyCapBoundary();
+    void localFileHoldsExactlyTheLastPage();
     void closeIsFinal_data();
     void closeIsFinal();
     void closeFromListSinkStopsTheRest();
@@ -284,6 +285,24 @@ void TestHttpControl::bodyCapBoundary()
         Recorder r;
         QVERIFY(fetch(c, r, m_peer->url(QStringLiteral("/big/%1").arg(size))));
         QCOMPARE(r.errorCode, code);
+    }
+}
+
+// The local file is written over in place: a shorter page after a longer
+// one must leave nothing of the longer one behind.
+void TestHttpControl::localFileHoldsExactlyTheLastPage()
+{
+    const QByteArray longPage = kPage + QByteArray(5000, 'L') + "\n";
+    const QByteArray pages[] = {longPage, kPage, QByteArray(), longPage, kPage.left(40)};
+    http::HttpControl c;
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        const QString name = QStringLiteral("seq%1.html").arg(i);
+        m_peer->put(name, pages[i]);
+        Recorder r;
+        QVERIFY(fetch(c, r, m_peer->url(QStringLiteral("/files/") + name)));
+        QCOMPARE(r.errorCode, 0);
+        QCOMPARE(r.fileAtComplete, pages[i]);
+        c.close();
     }
 }
 
