@@ -364,11 +364,24 @@ Tag classify(const char *n, size_t len)
 
 bool isVoid(std::string_view n)
 {
-    static constexpr std::string_view kVoid[] = {"area",  "base",   "basefont", "bgsound", "br",   "col",
-                                                 "embed", "frame",  "hr",       "image",   "img",  "input",
-                                                 "keygen", "link", "meta",     "param",   "source", "track",
-                                                 "wbr"};
-    return std::find(std::begin(kVoid), std::end(kVoid), n) != std::end(kVoid);
+    switch (n.size()) {
+    case 2:
+        return n == "br" || n == "hr";
+    case 3:
+        return n == "col" || n == "img" || n == "wbr";
+    case 4:
+        return n == "area" || n == "base" || n == "link" || n == "meta";
+    case 5:
+        return n == "embed" || n == "frame" || n == "image" || n == "input" || n == "param" || n == "track";
+    case 6:
+        return n == "keygen" || n == "source";
+    case 7:
+        return n == "bgsound";
+    case 8:
+        return n == "basefont";
+    default:
+        return false;
+    }
 }
 
 enum class Ns : unsigned char { Html, Svg, MathMl };
