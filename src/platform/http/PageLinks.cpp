@@ -182,29 +182,195 @@ std::string decodeAttributeValue(const char *p, const char *e)
 
 // A scheme followed by ":" makes an address absolute; such addresses are
 // passed on exactly as the page wrote them.
-bool hasScheme(const QString &s)
+bool hasScheme(std::string_view s)
 {
-    if (s.isEmpty() || !s.at(0).isLetter() || s.at(0).unicode() > 127)
+    if (s.empty() || !isAlpha(static_cast<unsigned char>(s[0])))
         return false;
-    for (qsizetype i = 1; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c == u':')
+    for (size_t i = 1; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == ':')
             return true;
-        if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))
+        if (!(isAlnum(c) || c == '+' || c == '-' || c == '.'))
             return false;
     }
     return false;
 }
 
-QString trimmedString(const std::string &s)
+std::string_view trimmed(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && isSpace(static_cast<unsigned char>(s[b])))
         ++b;
     while (e > b && isSpace(static_cast<unsigned char>(s[e - 1])))
         --e;
-    return QString::fromUtf8(s.data() + b, qsizetype(e - b));
+    return s.substr(b, e - b);
 }
+
+QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// Characters that QUrl, in tolerant mode and shown pretty-decoded, keeps
+// exactly as written in a path, query or fragment.
+struct PlainTable {
+    bool c[256] = {};
+    constexpr PlainTable()
+    {
+        for (int i = '0'; i <= '9'; ++i)
+            c[i] = true;
+        for (int i = 'a'; i <= 'z'; ++i)
+            c[i] = c[i - 32] = true;
+        for (const char *p = "-._~!$&'()*+,;=:@/?#"; *p; ++p)
+            c[static_cast<unsigned char>(*p)] = true;
+    }
+};
+constexpr PlainTable kPlain;
+
+bool allPlain(std::string_view s)
+{
+    for (const char ch : s)
+        if (!kPlain.c[static_cast<unsigned char>(ch)])
+            return false;
+    return true;
+}
+
+// RFC 3986 5.2.4, over the path in place.
+void removeDotSegments(std::string &path)
+{
+    if (path.find('.') == std::string::npos)
+        return;
+    std::string_view in(path);
+    std::string out;
+    out.reserve(path.size());
+    auto dropLastSegment = [&] {
+        const size_t slash = out.rfind('/');
+        out.resize(slash == std::string::npos ? 0 : slash);
+    };
+    while (!in.empty()) {
+        if (in.starts_with("../")) {
+            in.remove_prefix(3);
+        } else if (in.starts_with("./")) {
+            in.remove_prefix(2);
+        } else if (in.starts_with("/./")) {
+            in.remove_prefix(2);
+        } else if (in == "/.") {
+            in = "/";
+        } else if (in.starts_with("/../")) {
+            in.remove_prefix(3);
+            dropLastSegment();
+        } else if (in == "/..") {
+            in = "/";
+            dropLastSegment();
+        } else if (in == "." || in == "..") {
+            in = {};
+        } else {
+            const size_t next = in.find('/', 1);
+            const size_t n = next == std::string_view::npos ? in.size() : next;
+            out.append(in.substr(0, n));
+            in.remove_prefix(n);
+        }
+    }
+    path.swap(out);
+}
+
+// Makes relative addresses absolute as QUrl::resolved followed by toString
+// would, without the two URL parses and the rendering per address, for
+// the addresses (and base) made only of characters QUrl takes and shows as
+// they are. Anything else is left to QUrl.
+class Resolver {
+public:
+    explicit Resolver(const QUrl &base)
+        : m_base(base)
+    {
+        const QByteArray text = base.toString().toUtf8();
+        const std::string_view s(text.constData(), size_t(text.size()));
+        const size_t sep = s.find("://");
+        if (sep == std::string_view::npos || !allPlain(s))
+            return;
+        const std::string_view scheme = s.substr(0, sep);
+        if (scheme != "http" && scheme != "https")
+            return;
+        const size_t authEnd = s.find_first_of("/?#", sep + 3);
+        const size_t pathBegin = authEnd == std::string_view::npos ? s.size() : authEnd;
+        if (pathBegin == sep + 3)
+            return; // no host
+        m_prefix = s.substr(0, pathBegin);
+        const std::string_view rest = s.substr(pathBegin);
+        const std::string_view beforeFragment = rest.substr(0, rest.find('#'));
+        const size_t q = beforeFragment.find('?');
+        m_path = beforeFragment.substr(0, q);
+        if (q != std::string_view::npos) {
+            m_hasQuery = true;
+            m_query = beforeFragment.substr(q + 1);
+        }
+        m_ok = true;
+    }
+
+    QString resolve(std::string_view ref)
+    {
+        if (!quick(ref))
+            return m_base.resolved(QUrl(toQString(ref), QUrl::TolerantMode)).toString();
+        // Only plain ASCII gets here.
+        return QString::fromLatin1(m_out.data(), qsizetype(m_out.size()));
+    }
+
+private:
+    bool quick(std::string_view ref)
+    {
+        if (!m_ok || !allPlain(ref) || ref.starts_with("//"))
+            return false;
+        const size_t fragAt = ref.find('#');
+        if (fragAt != std::string_view::npos && ref.find('#', fragAt + 1) != std::string_view::npos)
+            return false;
+        const size_t pathEnd = std::min(ref.find_first_of("?#"), ref.size());
+        const std::string_view path = ref.substr(0, pathEnd);
+        // A colon in the first segment would make it read as a scheme.
+        if (path.substr(0, path.find('/')).find(':') != std::string_view::npos)
+            return false;
+        const std::string_view beforeFragment = ref.substr(0, std::min(fragAt, ref.size()));
+        const bool refHasQuery = pathEnd < beforeFragment.size();
+        const std::string_view refQuery = refHasQuery ? beforeFragment.substr(pathEnd + 1) : std::string_view();
+
+        m_work.clear();
+        bool hasQuery = refHasQuery;
+        std::string_view query = refQuery;
+        if (path.empty()) {
+            m_work = m_path;
+            if (!refHasQuery) {
+                hasQuery = m_hasQuery;
+                query = m_query;
+            }
+        } else if (path[0] == '/') {
+            m_work = path;
+        } else if (m_path.empty()) {
+            m_work = '/';
+            m_work += path;
+        } else {
+            const size_t slash = m_path.rfind('/');
+            if (slash != std::string::npos)
+                m_work.assign(m_path, 0, slash + 1);
+            m_work += path;
+        }
+        removeDotSegments(m_work);
+
+        m_out.assign(m_prefix);
+        m_out += m_work;
+        if (hasQuery) {
+            m_out += '?';
+            m_out += query;
+        }
+        if (fragAt != std::string_view::npos)
+            m_out += ref.substr(fragAt);
+        return true;
+    }
+
+    QUrl m_base;
+    bool m_ok = false;
+    std::string m_prefix; // scheme://authority
+    std::string m_path;
+    std::string m_query;
+    bool m_hasQuery = false;
+    std::string m_work;
+    std::string m_out;
+};
 
 // The tags the scanner tells apart; all others are Other.
 enum class Tag : unsigned char {
@@ -400,10 +566,14 @@ bool breaksOut(Tag t) { return t == Tag::Breakout || t == Tag::Img || t == Tag::
 
 bool isMathText(const Open &o) { return o.ns == Ns::MathMl && o.tag == Tag::MathText; }
 
-enum class Kind : unsigned char { Anchor, Image };
+enum class Kind : unsigned char { Anchor, Image, Base };
+// A list entry, trimmed: a piece of the page itself or, where the value
+// needed decoding, of the scanner's store of decoded values.
 struct Raw {
     Kind kind;
-    QString value;
+    bool decoded;
+    size_t offset;
+    size_t length;
 };
 
 constexpr unsigned kOpenCounts = 1024;
@@ -422,21 +592,30 @@ struct TagToken {
     unsigned hash = 0; // of the name, for the open element counts
     bool found = false;
     bool fontAttr = false;
-    std::string value;
+    // the value as written; valueBegin is null for an attribute without one
+    const char *valueBegin = nullptr;
+    const char *valueEnd = nullptr;
 };
 
 class Scanner {
 public:
     Scanner(const char *b, const char *e)
-        : m_p(b)
+        : m_begin(b)
+        , m_p(b)
         , m_end(e)
     {
     }
 
     void run();
 
+    std::string_view text(const Raw &r) const
+    {
+        return r.decoded ? std::string_view(m_decoded).substr(r.offset, r.length)
+                         : std::string_view(m_begin + r.offset, r.length);
+    }
+
     std::vector<Raw> raw;
-    QString baseHref;
+    Raw base{};
     bool haveBase = false;
 
 private:
@@ -459,8 +638,12 @@ private:
 
     bool inForeign() const { return !m_open.empty() && m_open.back().ns != Ns::Html; }
 
+    Raw entry(Kind kind, const TagToken &t);
+
+    const char *m_begin;
     const char *m_p;
     const char *m_end;
+    std::string m_decoded;
     Text m_text = Text::Data;
     char m_rawName[16]; // the element whose end tag ends its text
     size_t m_rawLen = 0;
@@ -484,7 +667,7 @@ bool Scanner::readTag(TagToken &t)
     t.found = false;
     t.fontAttr = false;
     t.selfClosing = false;
-    t.value.clear();
+    t.valueBegin = t.valueEnd = nullptr;
     unsigned h = 2166136261u;
     while (p < e) {
         const unsigned char c = static_cast<unsigned char>(*p);
@@ -684,8 +867,8 @@ void Scanner::tagAt(const char *p)
             };
             if (nameIs(t.want1) || nameIs(t.want2)) {
                 t.found = true;
-                if (vBegin)
-                    t.value = decodeAttributeValue(vBegin, vEnd);
+                t.valueBegin = vBegin;
+                t.valueEnd = vEnd;
             }
             if (t.wantFontAttrs && (nameIs("color") || nameIs("face") || nameIs("size")))
                 t.fontAttr = true;
@@ -698,6 +881,28 @@ void Scanner::tagAt(const char *p)
         startTag(t);
 }
 
+Raw Scanner::entry(Kind kind, const TagToken &t)
+{
+    const char *b = t.valueBegin;
+    const char *e = t.valueEnd;
+    if (!b)
+        return {kind, false, 0, 0};
+    // Most values hold nothing to decode and are taken from the page as
+    // they are.
+    bool plain = true;
+    for (const char *p = b; p < e && plain; ++p)
+        plain = *p != '&' && *p != '\r' && *p != '\0';
+    if (plain) {
+        const std::string_view v = trimmed(std::string_view(b, size_t(e - b)));
+        return {kind, false, size_t(v.data() - m_begin), v.size()};
+    }
+    const std::string value = decodeAttributeValue(b, e);
+    const std::string_view v = trimmed(value);
+    const size_t at = m_decoded.size();
+    m_decoded.append(v);
+    return {kind, true, at, v.size()};
+}
+
 void Scanner::record(TagToken &t)
 {
     if (!t.found)
@@ -705,16 +910,16 @@ void Scanner::record(TagToken &t)
     switch (t.tag) {
     case Tag::A:
     case Tag::Area:
-        raw.push_back({Kind::Anchor, trimmedString(t.value)});
+        raw.push_back(entry(Kind::Anchor, t));
         break;
     case Tag::Img:
     case Tag::Image:
-        raw.push_back({Kind::Image, trimmedString(t.value)});
+        raw.push_back(entry(Kind::Image, t));
         break;
     case Tag::Base:
         // Only the first base element with an address counts.
         if (!haveBase) {
-            baseHref = trimmedString(t.value);
+            base = entry(Kind::Base, t);
             haveBase = true;
         }
         break;
@@ -759,7 +964,7 @@ void Scanner::startTag(TagToken &t)
         if (ns == Ns::Svg)
             integration = t.tag == Tag::ForeignObject || t.tag == Tag::Desc || t.tag == Tag::Title;
         else if (t.tag == Tag::AnnotationXml && t.found) {
-            std::string enc = t.value;
+            std::string enc = t.valueBegin ? decodeAttributeValue(t.valueBegin, t.valueEnd) : std::string();
             for (char &ch : enc)
                 ch = char(lower(static_cast<unsigned char>(ch)));
             integration = enc == "text/html" || enc == "application/xhtml+xml";
@@ -1123,18 +1328,27 @@ PageLinks extractPageLinks(const QByteArray &utf8Html, const QUrl &pageUrl, bool
 {
     Scanner scanner(utf8Html.constData(), utf8Html.constData() + utf8Html.size());
     scanner.run();
-    std::vector<Raw> &raw = scanner.raw;
-
-    QUrl base = pageUrl;
-    if (expand && scanner.haveBase)
-        base = pageUrl.resolved(QUrl(scanner.baseHref, QUrl::TolerantMode));
 
     PageLinks result;
-    for (Raw &r : raw) {
-        QString v = std::move(r.value);
-        if (expand && !hasScheme(v))
-            v = base.resolved(QUrl(v, QUrl::TolerantMode)).toString();
-        (r.kind == Kind::Anchor ? result.anchors : result.images).append(v);
+    qsizetype images = 0;
+    for (const Raw &r : scanner.raw)
+        images += r.kind == Kind::Image;
+    result.anchors.reserve(qsizetype(scanner.raw.size()) - images);
+    result.images.reserve(images);
+    if (!expand) {
+        for (const Raw &r : scanner.raw)
+            (r.kind == Kind::Anchor ? result.anchors : result.images).append(toQString(scanner.text(r)));
+        return result;
+    }
+
+    QUrl base = pageUrl;
+    if (scanner.haveBase)
+        base = pageUrl.resolved(QUrl(toQString(scanner.text(scanner.base)), QUrl::TolerantMode));
+    Resolver resolver(base);
+    for (const Raw &r : scanner.raw) {
+        const std::string_view v = scanner.text(r);
+        (r.kind == Kind::Anchor ? result.anchors : result.images)
+            .append(hasScheme(v) ? toQString(v) : resolver.resolve(v));
     }
     return result;
 }

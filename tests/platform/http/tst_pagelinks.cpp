@@ -2,6 +2,7 @@
 #include "platform/http/PageLinks.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTest>
 
 // Link and image lists of pages, without the network.
@@ -11,6 +12,7 @@ private slots:
     void lists_data();
     void lists();
     void deeplyNestedLinkIsFound();
+    void expansionSameAsQUrl();
     void sameAsTreeBuild_data();
     void sameAsTreeBuild();
     void beyondTheTokenizer_data();
@@ -97,6 +99,45 @@ void TestPageLinks::deeplyNestedLinkIsFound()
     html += "<a href='deep.html'></a>";
     const http::PageLinks got = http::extractPageLinks(html, QUrl(QStringLiteral("http://d.test/")));
     QCOMPARE(got.anchors, QStringList{QStringLiteral("http://d.test/deep.html")});
+}
+
+// Expansion has a path of its own for plain addresses; whatever the address
+// and base, the result must be what QUrl makes of them.
+void TestPageLinks::expansionSameAsQUrl()
+{
+    const char *const bases[] = {
+        "http://www.site.test/dir/page.html", "http://h.test", "http://h.test/", "http://h.test/a/b/c?x=1&y#frag",
+        "https://u:p@h.test:8080/a/./b/../c", "http://h.test/a/b/", "http://h.test/a/b?", "http://h.test/a//b/c",
+        "http://h.test/..", "http://H.TEST/A%7eB/c%20d.html", "http://h.test/%C3%A9/x", "ftp://h.test/a/b"};
+    const char *const pieces[] = {"a", "x.html", "/", ".", "..", "./", "../", "?", "#", "q=1", "&amp;", "=", ":", "@",
+                                  "!", "$", "(", ")", "*", "+", ",", ";", "~", "-", "_", "'", "%20", "%41", "%",
+                                  "%zz", " ", "\\", "|", "[", "]", "{", "}", "^", "`", "\xC3\xA9", "//", "/..",
+                                  "/.", "A", "0"};
+    // Every address of up to three pieces, on one page per base.
+    const qsizetype n = qsizetype(std::size(pieces));
+    QByteArray html;
+    QStringList written;
+    for (qsizetype i = 1; i < (n + 1) * (n + 1) * (n + 1); ++i) {
+        QByteArray ref;
+        for (qsizetype k = i; k > 0; k /= n + 1)
+            if (k % (n + 1) > 0)
+                ref += pieces[k % (n + 1) - 1];
+        html += "<a href=\"" + ref + "\">";
+        written << QString::fromUtf8(QByteArray(ref).replace("&amp;", "&"));
+    }
+    // An address with a scheme is kept as written.
+    const QRegularExpression absolute(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    for (const char *b : bases) {
+        const QUrl base(QString::fromUtf8(b));
+        const QStringList got = http::extractPageLinks(html, base, true).anchors;
+        QCOMPARE(got.size(), written.size());
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            const QString v = written[i].trimmed();
+            const QString want = absolute.match(v).hasMatch() ? v : base.resolved(QUrl(v, QUrl::TolerantMode)).toString();
+            if (got[i] != want)
+                QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, QUrl %4").arg(v, base.toString(), got[i], want)));
+        }
+    }
 }
 
 namespace {
