@@ -1,6 +1,8 @@
 #include "platform/http/PageLinks.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -57,6 +59,20 @@ const char *findEntity(std::string_view name)
 }
 
 inline bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// What ends a name inside a tag, as bits per character.
+constexpr unsigned char kEndsTagName = 1;       // blank, "/" or ">"
+constexpr unsigned char kEndsAttributeName = 2; // those and "="
+struct CharTable {
+    unsigned char c[256] = {};
+    constexpr CharTable()
+    {
+        for (const char *p = " \t\n\f\r/>"; *p; ++p)
+            c[static_cast<unsigned char>(*p)] = kEndsTagName | kEndsAttributeName;
+        c[static_cast<unsigned char>('=')] = kEndsAttributeName;
+    }
+};
+constexpr CharTable kChars;
 inline bool isAlpha(unsigned char c) { return unsigned((c | 0x20) - 'a') < 26; }
 inline bool isDigit(unsigned char c) { return unsigned(c - '0') < 10; }
 inline bool isAlnum(unsigned char c) { return isAlpha(c) || isDigit(c); }
@@ -410,12 +426,34 @@ enum class Tag : unsigned char {
     Template,
 };
 
-Tag classify(const char *n, size_t len)
+// A tag name of up to eight letters as one number, the first letter in the
+// low byte, so that names are told apart by integer compares.
+constexpr std::uint64_t nameKey(std::string_view w)
 {
-    auto is = [&](const char *w) { return std::memcmp(n, w, len) == 0; };
+    std::uint64_t k = 0;
+    for (size_t i = 0; i < w.size() && i < 8; ++i)
+        k |= std::uint64_t(static_cast<unsigned char>(w[i])) << (8 * i);
+    return k;
+}
+
+inline std::uint64_t load8(const char *p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t k;
+        std::memcpy(&k, p, 8);
+        return k;
+    } else {
+        return nameKey(std::string_view(p, 8));
+    }
+}
+
+// lo and hi: the name's first and next eight bytes, zero past its end.
+Tag classify(std::uint64_t lo, std::uint64_t hi, size_t len)
+{
+    auto is = [&](std::string_view w) { return lo == nameKey(w); };
     switch (len) {
     case 1:
-        switch (n[0]) {
+        switch (char(lo)) {
         case 'a':
             return Tag::A;
         case 'b':
@@ -433,7 +471,7 @@ Tag classify(const char *n, size_t len)
         if (is("td") || is("th") || is("tr"))
             return Tag::TablePart;
         if (is("br") || is("dd") || is("dl") || is("dt") || is("em") || is("hr") || is("li") || is("ol") || is("tt")
-            || is("ul") || (n[0] == 'h' && n[1] >= '1' && n[1] <= '6'))
+            || is("ul") || (char(lo) == 'h' && char(lo >> 8) >= '1' && char(lo >> 8) <= '6'))
             return Tag::Breakout;
         return Tag::Other;
     case 3:
@@ -510,19 +548,17 @@ Tag classify(const char *n, size_t len)
             return Tag::Noframes;
         return Tag::Other;
     case 9:
-        if (is("plaintext"))
-            return Tag::Plaintext;
-        return Tag::Other;
+        return is("plaintex") && hi == nameKey("t") ? Tag::Plaintext : Tag::Other;
     case 10:
-        if (is("blockquote"))
+        if (is("blockquo") && hi == nameKey("te"))
             return Tag::Breakout;
-        if (is("malignmark"))
+        if (is("malignma") && hi == nameKey("rk"))
             return Tag::Malignmark;
         return Tag::Other;
     case 13:
-        return is("foreignobject") ? Tag::ForeignObject : Tag::Other;
+        return is("foreigno") && hi == nameKey("bject") ? Tag::ForeignObject : Tag::Other;
     case 14:
-        return is("annotation-xml") ? Tag::AnnotationXml : Tag::Other;
+        return is("annotati") && hi == nameKey("on-xml") ? Tag::AnnotationXml : Tag::Other;
     default:
         return Tag::Other;
     }
@@ -668,10 +704,11 @@ bool Scanner::readTag(TagToken &t)
     t.fontAttr = false;
     t.selfClosing = false;
     t.valueBegin = t.valueEnd = nullptr;
+    std::memset(t.name, 0, sizeof t.name); // the classifier reads all of it
     unsigned h = 2166136261u;
     while (p < e) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (isSpace(c) || c == '/' || c == '>')
+        if (kChars.c[c] & kEndsTagName)
             break;
         const unsigned char l = c == 0 ? 0xFF : lower(c); // NUL is U+FFFD: never a name of ours
         if (t.nameLen < sizeof t.name)
@@ -680,7 +717,11 @@ bool Scanner::readTag(TagToken &t)
         ++t.nameLen;
         ++p;
     }
-    t.tag = t.nameLen < sizeof t.name ? classify(t.name, t.nameLen) : Tag::Other;
+    if (t.nameLen < sizeof t.name) {
+        t.tag = classify(load8(t.name), load8(t.name + 8), t.nameLen);
+    } else {
+        t.tag = Tag::Other;
+    }
     t.hash = h % kOpenCounts;
     m_p = p;
     // The caller decides from the name which attribute it needs.
@@ -816,12 +857,8 @@ void Scanner::tagAt(const char *p)
         // An attribute name; a leading "=" belongs to it.
         const char *n = q;
         ++q;
-        while (q < e) {
-            c = static_cast<unsigned char>(*q);
-            if (isSpace(c) || c == '/' || c == '>' || c == '=')
-                break;
+        while (q < e && !(kChars.c[static_cast<unsigned char>(*q)] & kEndsAttributeName))
             ++q;
-        }
         const char *nEnd = q;
         while (q < e && isSpace(static_cast<unsigned char>(*q)))
             ++q;
