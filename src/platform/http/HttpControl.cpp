@@ -12,6 +12,12 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace http {
 
 namespace {
@@ -27,6 +33,35 @@ QNetworkProxy parseProxy(const QString &text)
         return QNetworkProxy(QNetworkProxy::NoProxy);
     QUrl u = QUrl::fromUserInput(t.contains(QLatin1String("://")) ? t : QStringLiteral("http://") + t);
     return QNetworkProxy(QNetworkProxy::HttpProxy, u.host(), quint16(u.port(80)));
+}
+
+// Writes the page over the file in place and cuts it to length where the
+// old page was longer: a file truncated to nothing and written again is
+// flushed to disk on close by ext4 (its guard against losing the replaced
+// contents), which cost more than the rest of a loopback fetch. Plain
+// system calls, as QFile's buffering and checks around them were a good
+// part of what the write cost. Gives a null string on success.
+QString writeLocalFile(const QString &path, const QByteArray &body)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    for (qsizetype done = 0; ok && done < body.size();) {
+        const ssize_t n = ::write(fd, body.constData() + done, size_t(body.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    if (ok && st.st_size > body.size())
+        ok = ::ftruncate(fd, off_t(body.size())) == 0;
+    const int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return ok ? QString() : QString::fromLocal8Bit(std::strerror(err ? err : EIO));
 }
 
 } // namespace
@@ -298,16 +333,10 @@ void HttpControl::deliver()
         return;
 
     if (!m_localFile.isEmpty()) {
-        // Written over in place and then cut to length where the old page
-        // was longer: a file truncated to nothing and written again is
-        // flushed to disk on close by ext4 (its guard against losing the
-        // replaced contents), which cost more than the rest of a loopback
-        // fetch.
-        QFile f(m_localFile);
-        if (!f.open(QIODevice::ReadWrite) || f.write(m_body) != m_body.size()
-            || (f.size() > m_body.size() && !f.resize(m_body.size()))) {
+        const QString why = writeLocalFile(m_localFile, m_body);
+        if (!why.isNull()) {
             m_delivered = false;
-            fail(code::FileError, QStringLiteral("Could not write %1: %2").arg(m_localFile, f.errorString()));
+            fail(code::FileError, QStringLiteral("Could not write %1: %2").arg(m_localFile, why));
             return;
         }
     }

@@ -86,6 +86,7 @@ private slots:
     void proxyCarriesTheRequest();
     void bodyCapBoundary();
     void localFileHoldsExactlyTheLastPage();
+    void unwritableLocalFileFailsTheFetch();
     void closeIsFinal_data();
     void closeIsFinal();
     void closeFromListSinkStopsTheRest();
@@ -304,6 +305,22 @@ void TestHttpControl::localFileHoldsExactlyTheLastPage()
         QCOMPARE(r.fileAtComplete, pages[i]);
         c.close();
     }
+}
+
+// A page that cannot be stored is no page: the fetch fails with the file
+// error, and no transfer complete comes.
+void TestHttpControl::unwritableLocalFileFailsTheFetch()
+{
+    http::HttpControl c;
+    Recorder r;
+    r.attach(c);
+    c.setURL(m_peer->url(QStringLiteral("/files/page.html")));
+    c.setLocalFile(QDir(m_dir).filePath(QStringLiteral("no-such-folder/out.tmp")));
+    QVERIFY(c.connectToHost());
+    QVERIFY(QTest::qWaitFor([&] { return r.ended(); }, 15000));
+    QCOMPARE(r.errorCode, http::code::FileError);
+    QVERIFY(!r.events.contains(QStringLiteral("complete")));
+    QCOMPARE(r.events.last(), QStringLiteral("disconnected"));
 }
 
 void TestHttpControl::closeIsFinal_data()
