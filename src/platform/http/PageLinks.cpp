@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The lists come from one pass of an HTML tokenizer of our own over the
 // page's bytes. It follows the browsers' tokenization rules wherever they
 // decide what is a tag: comments in all their odd forms, bogus comments,
@@ -56,6 +60,22 @@ const char *findEntity(std::string_view name)
     const Entity *it = std::lower_bound(std::begin(kEntities), end, name,
                                         [](const Entity &e, std::string_view n) { return std::string_view(e.name) < n; });
     return (it != end && std::string_view(it->name) == name) ? it->value : nullptr;
+}
+
+// The first c in [p, e), or null. The distances in markup are mostly
+// short: the first block is looked at here rather than in a call.
+inline const char *find(const char *p, const char *e, char c)
+{
+#if defined(__SSE2__)
+    if (e - p >= 16) {
+        const __m128i want = _mm_set1_epi8(c);
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), want));
+        if (hits)
+            return p + std::countr_zero(unsigned(hits));
+        p += 16;
+    }
+#endif
+    return static_cast<const char *>(std::memchr(p, c, size_t(e - p)));
 }
 
 inline bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -564,23 +584,26 @@ Tag classify(std::uint64_t lo, std::uint64_t hi, size_t len)
     }
 }
 
-bool isVoid(std::string_view n)
+// Elements that no end tag closes, with html, head and body, which no tag
+// opens again: neither is counted as open. lo is the name as nameKey().
+bool neverOpen(std::uint64_t lo, size_t len)
 {
-    switch (n.size()) {
+    auto is = [&](std::string_view w) { return lo == nameKey(w); };
+    switch (len) {
     case 2:
-        return n == "br" || n == "hr";
+        return is("br") || is("hr");
     case 3:
-        return n == "col" || n == "img" || n == "wbr";
+        return is("col") || is("img") || is("wbr");
     case 4:
-        return n == "area" || n == "base" || n == "link" || n == "meta";
+        return is("area") || is("base") || is("link") || is("meta") || is("html") || is("head") || is("body");
     case 5:
-        return n == "embed" || n == "frame" || n == "image" || n == "input" || n == "param" || n == "track";
+        return is("embed") || is("frame") || is("image") || is("input") || is("param") || is("track");
     case 6:
-        return n == "keygen" || n == "source";
+        return is("keygen") || is("source");
     case 7:
-        return n == "bgsound";
+        return is("bgsound");
     case 8:
-        return n == "basefont";
+        return is("basefont");
     default:
         return false;
     }
@@ -676,6 +699,7 @@ private:
 
     Raw entry(Kind kind, const TagToken &t);
 
+    TagToken m_token; // the tag being read, kept to save setting it up per tag
     const char *m_begin;
     const char *m_p;
     const char *m_end;
@@ -768,7 +792,7 @@ void Scanner::run()
             m_text = Text::Data;
             continue;
         }
-        const char *lt = static_cast<const char *>(std::memchr(m_p, '<', size_t(m_end - m_p)));
+        const char *lt = find(m_p, m_end, '<');
         if (!lt)
             return;
         m_p = lt + 1;
@@ -804,11 +828,17 @@ void Scanner::run()
 // "</" for an end tag.
 void Scanner::tagAt(const char *p)
 {
-    TagToken t;
+    TagToken &t = m_token;
     t.end = *p == '<';
     m_p = t.end ? p + 2 : p;
     if (!readTag(t)) {
         m_p = m_end;
+        return;
+    }
+    if (t.end && *m_p == '>') {
+        // The common end tag without attributes.
+        ++m_p;
+        endTag(t);
         return;
     }
     // Whether this start tag makes a foreign element decides how its
@@ -875,7 +905,7 @@ void Scanner::tagAt(const char *p)
             const char quote = *q;
             if (quote == '"' || quote == '\'') {
                 vBegin = q + 1;
-                vEnd = static_cast<const char *>(std::memchr(vBegin, quote, size_t(e - vBegin)));
+                vEnd = find(vBegin, e, quote);
                 if (!vEnd) {
                     m_p = e;
                     return;
@@ -1090,10 +1120,9 @@ void Scanner::htmlStartTag(TagToken &t)
     }
     // HTML elements inside an integration point are tracked until they end,
     // so that the foreign element around them is known again afterwards.
-    const std::string_view name(t.name, std::min(t.nameLen, sizeof t.name));
-    // html, head and body are never opened again by a tag.
-    if (t.nameLen >= sizeof t.name || isVoid(name) || name == "html" || name == "head" || name == "body")
+    if (t.nameLen >= sizeof t.name || neverOpen(load8(t.name), t.nameLen))
         return;
+    const std::string_view name(t.name, t.nameLen);
     if (tracked) {
         // Table parts outside a table are dropped.
         static constexpr std::string_view kDropped[] = {"caption", "col", "colgroup", "frame", "tbody",
