@@ -246,6 +246,11 @@ void TestPageLinks::sameAsTreeBuild_data()
         << QByteArray("<template><a href=1></a></template><table><tr><td><a href=2></a></td></tr><a href=3></a>"
                       "<img src=i1></table><p><a href=4>x<p>y</a><b><a href=5><div>z</div></b><img src=i2>")
         << words("1 2 3 4 5") << words("i1 i2");
+    QTest::newRow("end tags with attributes, quoted values across scan blocks")
+        << QByteArray("<div></div class=\">\"><a href=1></div ><a href=2></p/><a href=3></a id='<a href=q0>'>"
+                      "<a title=\"a title well past sixteen > bytes\" href=4><img alt='0123456789abcdef>' src=i1>"
+                      "<img alt='0123456789abcde\"' src=i2><a href=\"abcdefghijklmnopqrstu5\">")
+        << words("1 2 3 4 abcdefghijklmnopqrstu5") << words("i1 i2");
     QTest::newRow("what is not a tag")
         << QByteArray("a < b <a href=1> <<a href=2> <3 <a href=3> a<=b <a href=4> </3 <a href=t0>> <a href=5>"
                       "<a\\0 href=n0><a href=6><\\x80a href=n0b><a href=7>")
