@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
+#include <vector>
 #include <unistd.h>
 
 namespace vb {
@@ -32,17 +34,77 @@ public:
             QThread::msleep(ulong(qMax(ms, 1)));
             return;
         }
-        // A nested loop sleeps in the event dispatcher until an event or
-        // the timer wakes it: no spinning.
-        QEventLoop loop;
-        QTimer::singleShot(qMax(ms, 1), &loop, &QEventLoop::quit);
-        loop.exec();
+        if (m_woken) {
+            m_woken = false; // a wake-up came before this idle began
+            return;
+        }
+        // A nested loop sleeps in the event dispatcher until an event, the
+        // poll timer or WakeWaits ends it: no spinning. The loops and the
+        // timer are kept from one idle to the next (a wait idles many times,
+        // and making them afresh each time showed in short waits); one loop
+        // per nesting depth, as a handler run from a wait may wait itself.
+        Kit &kit = this->kit();
+        if (m_depth == kit.loops.size())
+            kit.loops.push_back(new QEventLoop(kit.holder));
+        QEventLoop *loop = kit.loops[m_depth];
+        QEventLoop *outer = m_loop;
+        m_loop = loop;
+        ++m_depth;
+        kit.timer->start(qMax(ms, 1));
+        loop->exec();
+        --m_depth;
+        m_loop = outer;
+        m_woken = false;
+        // The outer idle goes on with a poll interval of its own.
+        if (outer)
+            kit.timer->start(qMax(ms, 1));
+        else
+            kit.timer->stop();
+    }
+
+    void wake()
+    {
+        if (m_loop)
+            m_loop->quit();
+        else
+            m_woken = true;
     }
 
 private:
+    // Owned by the application object, so that they go with it.
+    struct Kit {
+        QPointer<QObject> holder;
+        QTimer *timer = nullptr;
+        std::vector<QEventLoop *> loops;
+    };
+    Kit &kit()
+    {
+        if (!m_kit.holder) {
+            m_kit.loops.clear();
+            m_kit.holder = new QObject(QCoreApplication::instance());
+            m_kit.timer = new QTimer(m_kit.holder);
+            m_kit.timer->setSingleShot(true);
+            QObject::connect(m_kit.timer, &QTimer::timeout, m_kit.holder, [this] {
+                if (m_loop)
+                    m_loop->quit();
+            });
+        }
+        return m_kit;
+    }
+
     QDateTime m_start;
     QElapsedTimer m_timer;
+    Kit m_kit;
+    size_t m_depth = 0;
+    QEventLoop *m_loop = nullptr;
+    bool m_woken = false;
 };
+
+RealClock &realClock()
+{
+    static RealClock c;
+    return c;
+}
 
 WaitClock *g_clock = nullptr;
 std::function<void()> g_endNow;
@@ -61,8 +123,12 @@ int eventsDepth() { return g_depth; }
 
 WaitClock &waitClock()
 {
-    static RealClock real;
-    return g_clock ? *g_clock : real;
+    return g_clock ? *g_clock : realClock();
+}
+
+void WakeWaits()
+{
+    realClock().wake();
 }
 
 void setWaitClock(WaitClock *clock) { g_clock = clock; }

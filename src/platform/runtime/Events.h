@@ -32,6 +32,11 @@ bool WaitFor(const std::function<bool()> &done, int limitMs, int pollMs = 20);
 bool WaitForFlag(const bool &flag, int limitMs, int pollMs = 20);
 // Lets events run for ms milliseconds.
 void Pause(int ms);
+// Ends the idle of the innermost wait at once, so that it looks at its
+// condition without sitting out its poll interval (a control calls it from
+// its event handlers). A wake-up that comes while no wait idles ends the
+// next idle at once.
+void WakeWaits();
 
 // Ends the process at once, running no further handler. The default flushes
 // the standard streams and calls _exit(0); tests install their own (which
