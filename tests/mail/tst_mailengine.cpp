@@ -43,21 +43,8 @@ QString sendingLine(const QString &tail)
     return line(QStringLiteral("Sending mail to Bob's page  [bob@example.org]") + tail, 2, true, true);
 }
 
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
-
-QByteArray randomBytes(qsizetype n)
-{
-    QByteArray b(n, Qt::Uninitialized);
-    for (qsizetype i = 0; i < n; ++i)
-        b[i] = char(QRandomGenerator::global()->bounded(256));
-    return b;
-}
+using testsupport::randomBytes;
+using testsupport::writeFile;
 
 QString lastErrorLogRecord()
 {

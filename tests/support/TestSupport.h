@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Paths and helpers every test shares. The test runner sets the variables
@@ -18,5 +19,9 @@ QString freshHome();
 QString freshDir(const QString &name);
 // A free TCP port on 127.0.0.1.
 quint16 freePort();
+// Writes bytes into a new or emptied file; returns its path.
+QString writeFile(const QString &path, const QByteArray &bytes);
+// n bytes of random content, for binary files.
+QByteArray randomBytes(qsizetype n);
 
 } // namespace testsupport
