@@ -10,7 +10,7 @@ PACKAGES=(
   libgumbo-dev
   libhunspell-dev hunspell-en-us
   libbenchmark-dev
-  fonts-liberation2 fonts-dejavu-core
+  fonts-liberation2 fonts-dejavu-core tango-icon-theme
   python3 python3-aiosmtpd python3-doc
   xvfb xauth imagemagick poppler-utils
 )

@@ -49,6 +49,12 @@ void frmResources::ShowHelpContext(int context)
     sys::ShowHelp(file, sys::cdlHelpContext, context);
 }
 
+void frmResources::ShowHelpCommand(int command)
+{
+    const QString file = HelpFile.isEmpty() ? vb::App::PathOf(QStringLiteral("Tandrel.hlp")) : HelpFile;
+    sys::ShowHelp(file, command, command == sys::cdlHelpContents ? 1 : 0);
+}
+
 void frmResources::setStatusLog(QPlainTextEdit *box)
 {
     m_statusBox = box;

@@ -49,6 +49,13 @@ public:
     // help by context number through it.
     QString HelpFile;
     void ShowHelpContext(int context);
+    // Any other help command (contents, search, help on help) on that file.
+    void ShowHelpCommand(int command);
+
+    // The spelling checker's lexicons, each list one text of full paths
+    // joined by commas (the main window's load sets them).
+    QString MainLexicons;
+    QString UserLexicons;
 
     void setParent(QObject *owner) { m_parent = owner; }
     QObject *Parent() const { return m_parent; }

@@ -72,6 +72,7 @@ const QList<Key> &keys()
         {&kGeneral, "DefaultHTTPPort", [] { return fixed("80"); }, &gSettings.DefaultHTTPPort, true},
         {&kGeneral, "BCC", [] { return fixed("0"); }, &gSettings.BCC, true},
         {&kGeneral, "DatabasePassword", [] { return fixed("VazoZoda"); }, &gSettings.DatabasePassword, false},
+        {&kGeneral, "WebSite", [] { return fixed("http://www.pairweave.example/"); }, &gSettings.WebSite, false},
         {&kInterface, "PaneTop", [] { return fixed("4230"); }, &gSettings.PaneTop, true},
         {&kInterface, "PaneLeft", [] { return fixed("1690"); }, &gSettings.PaneLeft, true},
         {&kInterface, "WindowState", [] { return fixed("0"); }, &gSettings.WindowState, true},

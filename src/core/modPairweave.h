@@ -35,6 +35,9 @@ struct ProgramSettings {
     QString DefaultHTTPPort;
     qint16 BCC = 0;
     QString DatabasePassword;
+    // The maker's web site: its home page, the support page and the pages
+    // about updates lie under it. Read, never written.
+    QString WebSite;
     // Interface
     QString PaneTop;
     QString PaneLeft;

@@ -1,24 +1,199 @@
 #pragma once
 
+#include "mainwindow/BusyState.h"
+#include "mainwindow/MainLayout.h"
+#include "platform/dao/Dao.h"
 #include "platform/runtime/Forms.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
 
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QMenu;
 class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class clsDAO;
+class clsLinks;
+class clsSites;
+class LinkTestRun;
+class MailRun;
+namespace vb {
+class TextBox;
+}
 
-// Stand-in for the main window until it is built: opens the database the
-// way the real one will, shows the results box, and closes through the
-// normal shut-down.
+// The program's main window: the toolbar strip with the logo, the site
+// tree on the left, the link pane on the right, the results log below, the
+// menus, and the busy state of a link test or a mail run.
 class frmMain : public QMainWindow, public vb::FormHooks {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
 
-    QPlainTextEdit *txtResults;
-
-    // Creates, registers and loads the main window.
+    // Creates, registers and loads the main window (what Main calls).
     static void load();
 
+    // ---- the controls -------------------------------------------------
+    QWidget *TopToolbar;
+    QWidget *TopToolbarFrame;
+    QToolBar *BigToolBar;
+    // Buttons 1 to 11 (separators at 3, 5, 7 and 10); index 0 unused.
+    std::array<QAction *, 12> BigToolBarButtons{};
+    QLabel *Logo;
+
+    QWidget *TopLeftPane;
+    QLabel *Label1;
+    QTreeWidget *SiteList;
+    QWidget *SiteCoolBar;
+    QToolBar *SiteButtons;
+    // Buttons 1 to 5 (4 a separator); index 0 unused.
+    std::array<QAction *, 6> SiteButtonsButtons{};
+
+    QWidget *TopRightPane;
+    QLabel *Label3;
+    QLabel *lblLinksInView;
+    QCheckBox *HideInactiveDeclined;
+    QTabBar *LinksTab;
+    QTableView *gridLinkList;
+    QWidget *LinkButtonContainer;
+
+    QWidget *BottomPane;
+    QLabel *Label2;
+    QCheckBox *chkShowURL;
+    std::array<QPushButton *, 3> ResultButtons{};
+    vb::TextBox *txtResults;
+
+    QWidget *imgVertSplitter;
+    QWidget *imgHorzSplitter;
+    QFrame *picVertSplitter;
+    QFrame *picHorzSplitter;
+
+    QListWidget *lstCategory;
+    QTimer *LogoTimer;
+
+    QMenu *ServicesMenu;
+    QMenu *SitesMenu;
+    QMenu *LinkMenu;
+    QMenu *ToolsMenu;
+    QMenu *HelpMenu;
+    QMenu *ToolbarPopupMenu;
+    std::array<QAction *, 11> ServicesMenuElement{};
+    std::array<QAction *, 8> SitesMenuElement{};
+    std::array<QAction *, 9> ToolsMenuElement{};
+    std::array<QAction *, 12> HelpMenuElement{};
+    std::array<QAction *, 3> PWVOnline{};
+    std::array<QAction *, 3> ToolbarPopupMenuSub{};
+
+    // ---- what the window keeps ----------------------------------------
+    std::unique_ptr<clsSites> cSites;
+    std::unique_ptr<clsLinks> cLinks;
+    std::unique_ptr<clsDAO> objDAO;
+    dao::Recordset rsSites;
+    dao::QueryDef qdfLinkList;
+    dao::Recordset rsLinkList;
+    qint16 LastSortColumn = -1;
+    int SiteCount = 0;
+    std::unique_ptr<LinkTestRun> objHTTP;
+    std::unique_ptr<MailRun> objMail;
+    bool mbMoving = false;
+
+    // ---- start-up and close -------------------------------------------
     void Form_Load();
-    void Form_Unload(bool &cancel) override;
+    void Form_QueryUnload(bool &cancel, int unloadMode) override;
+    void Form_Resize();
+    // True once the load has shown the window.
+    bool loadFinished() const { return m_loadFinished; }
+
+    // ---- the site list ------------------------------------------------
+    void LoadSites(dao::Recordset &rs);
+    void SelectSite(const QString &Site);
+    void SiteList_NodeClick(QTreeWidgetItem *Node);
+    void cSites_RecordChanged(const QString &ID);
+    // The node whose key is a site's name; nullptr when none.
+    QTreeWidgetItem *nodeByKey(const QString &key) const;
+    QTreeWidgetItem *selectedNode() const;
+    void selectNode(QTreeWidgetItem *node);
+
+    // ---- what the runs and the link pane use --------------------------
+    void HighLightLink(const QString &sSiteID, qint32 lLinkID);
+    void SortLinkGrid(qint16 code);
+    void LoadCategories();
+    // Rebinds the grid to the link view and writes the count label.
+    void rebindLinkGrid();
+    int linkGridRowCount() const;
+
+    // ---- layout ------------------------------------------------------
+    void InitializeSplitter();
+    void SizePanes(int x, int y);
+    void ArrangePaneControls();
+    void TopToolbar_Resize();
+    void ToolbarPopupMenuSub_Click(int Index);
+    const mainlayout::Geometry &geometryTwips() const { return m_geo; }
+    // The window's outer size in twips, as the layout counts it.
+    int windowWidthTwips() const;
+    int windowHeightTwips() const;
+
+    // ---- commands ----------------------------------------------------
+    void BigToolBar_ButtonClick(int Button);
+    void ServicesMenuElement_Click(int Index);
+    void SitesMenuElement_Click(int Index);
+    void ToolsMenuElement_Click(int Index);
+    void HelpMenuElement_Click(int Index);
+    void PWVOnline_Click(int Index);
+    void Logo_Click();
+    void LogoTimer_Timer();
+    void ResultButtons_Click(int Index);
+    void chkShowURL_Click();
+    BusyState &busy() { return *m_busy; }
+    int logoFrame() const { return m_logoFrame; }
+    // The logo picture shown now (1 to 16).
+    int logoPicture() const { return m_logoPicture; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildStrip();
+    void buildSitePane();
+    void buildLinkPane();
+    void buildResultsPane();
+    void buildSplitters();
+    void buildMenus();
+    void enableInstalledCommands();
+    void applyGeometry();
+    void showLogoPicture(int picture);
+    // The commands started while a run is under way are refused quietly.
+    bool refusedWhileRunning() const;
+    void runLinkTest();
+    void runMail(bool preview);
+    // Closes the window once a run that was under way when the user closed
+    // it has returned.
+    void closeIfAsked();
+    void placeOnScreen();
+    void setWindowStateSetting();
+
+    mainlayout::Geometry m_geo;
+    std::unique_ptr<BusyState> m_busy;
+    int m_lastHeight = 0;
+    int m_logoFrame = 0;
+    int m_logoPicture = 1;
+    bool m_loadFinished = false;
+    bool m_closeAfterRun = false;
+    bool m_minimisedAtStart = false;
+    bool m_mouseOnTree = false;
+    bool m_trackResize = false;
 };

@@ -1,0 +1,250 @@
+// The site tree, the current site, and what the link pane and the runs ask
+// of the main window.
+#include "mainwindow/frmMain.h"
+
+#include "core/clsDAO.h"
+#include "core/modPairweave.h"
+#include "core/Trap.h"
+#include "mainwindow/LinkViewState.h"
+#include "platform/icons/Icons.h"
+#include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Variant.h"
+#include "records/Records.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableView>
+#include <QTreeWidget>
+
+qint16 giStatusFilter = -1;
+
+namespace {
+const QString kModule = QStringLiteral("frmMain");
+
+QIcon siteIcon()
+{
+    QIcon i = icons::icon(QStringLiteral("site"));
+    const QIcon selected = icons::icon(QStringLiteral("site-selected"));
+    for (int px : {16, 24, 32})
+        i.addPixmap(selected.pixmap(px), QIcon::Selected);
+    return i;
+}
+
+QString siteNotFoundText(const QString &site)
+{
+    return QStringLiteral("Settings for site \"") + site + QStringLiteral("\" could not be retrieved.\r\n\r\n")
+           + QStringLiteral("If this problem persists, exit Pairweave and restart \r\n")
+           + QStringLiteral("the program.  If it still persists, try repairing the \r\n")
+           + QStringLiteral("database by selecting the Repair Database option in \r\n") + QStringLiteral("the Tools menu.");
+}
+} // namespace
+
+QTreeWidgetItem *frmMain::nodeByKey(const QString &key) const
+{
+    for (int i = 0; i < SiteList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *node = SiteList->topLevelItem(i);
+        if (node->data(0, Qt::UserRole).toString() == key)
+            return node;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *frmMain::selectedNode() const
+{
+    const QList<QTreeWidgetItem *> sel = SiteList->selectedItems();
+    return sel.isEmpty() ? nullptr : sel.first();
+}
+
+void frmMain::selectNode(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    const bool was = gbLoading;
+    gbLoading = true; // a selection made by code is no click
+    SiteList->setCurrentItem(node);
+    node->setSelected(true);
+    SiteList->scrollToItem(node);
+    gbLoading = was;
+}
+
+void frmMain::LoadSites(dao::Recordset &rs)
+{
+    core::Trap trap(kModule, QStringLiteral("LoadSites"));
+    static const QIcon icon = siteIcon();
+    trap(1, [&] {
+        if (rs.RecordCount() > 0)
+            rs.MoveFirst();
+    });
+    trap(2, [&] {
+        while (!rs.Eof()) {
+            const QString id = rs.value(QStringLiteral("SiteID")).toString();
+            auto *node = new QTreeWidgetItem(SiteList, QStringList{id});
+            node->setData(0, Qt::UserRole, id);
+            node->setIcon(0, icon);
+            node->setToolTip(0, id);
+            node->setFlags(node->flags() | Qt::ItemIsEditable);
+            rs.MoveNext();
+        }
+    });
+}
+
+void frmMain::SelectSite(const QString &Site)
+{
+    core::Trap trap(kModule, QStringLiteral("SelectSite"));
+    const QString previous = gsCurrentSite;
+    bool found = false;
+    trap(2, [&] {
+        if (!objDAO)
+            objDAO = std::make_unique<clsDAO>();
+        found = rsSites.isOpen() && objDAO->Search(rsSites, dao::Criterion::equals(QStringLiteral("SiteID"), Site));
+    });
+    if (trap.leaving())
+        return;
+    if (!found) {
+        vb::MsgBox(siteNotFoundText(Site), vb::vbExclamation);
+        // The site that was current stays current, and its node stays
+        // the selected one, so no current site is ever without a row.
+        gsCurrentSite = previous;
+        if (QTreeWidgetItem *node = nodeByKey(previous))
+            selectNode(node);
+        return;
+    }
+    trap(1, [&] { gsCurrentSite = Site; });
+    trap(3, [&] {
+        gbTestMyLinkAtRecipSite = vb::CBool(rsSites.value(QStringLiteral("TestForMyLinkAtRecipSite")));
+        gbTestMyImageAtRecipSite = vb::CBool(rsSites.value(QStringLiteral("TestForMyImageAtRecipSite")));
+        gbTestRecipLinkAtMySite = vb::CBool(rsSites.value(QStringLiteral("TestForRecipLinkAtMySite")));
+        gbTestRecipImageAtMySite = vb::CBool(rsSites.value(QStringLiteral("TestForRecipImageAtMySite")));
+    });
+    trap(4, [&] { setWindowTitle(gsProgramTitle + QStringLiteral("    [Site: ") + Site + u']'); });
+    trap(5, [&] {
+        const StatusWindow w = statusWindowFor(giStatusFilter, HideInactiveDeclined->isChecked());
+        qdfLinkList.Parameters(QStringLiteral("Site")).setValue(gsCurrentSite);
+        qdfLinkList.Parameters(QStringLiteral("StatusLow")).setValue(w.low);
+        qdfLinkList.Parameters(QStringLiteral("StatusHigh")).setValue(w.high);
+    });
+    trap(6, [&] {
+        dao::Recordset view = qdfLinkList.OpenRecordset(dao::dbOpenDynaset);
+        if (rsLinkList.isOpen())
+            rsLinkList.Close();
+        rsLinkList = view;
+    });
+    trap(7, [&] { LoadCategories(); });
+    trap(8, [&] { LastSortColumn = -1; });
+    trap(9, [&] {
+        if (rsLinkList.isOpen() && rsLinkList.RecordCount() > 0)
+            SortLinkGrid(giSortColumn);
+        else
+            rebindLinkGrid();
+    });
+    trap(10, [&] {
+        if (linkGridRowCount() > 0 && rsLinkList.isOpen()) {
+            // The grid's current row after a rebind is the view's first.
+            rsLinkList.MoveFirst();
+            glCurrentLinkID = vb::CLng(rsLinkList.value(QStringLiteral("ID")));
+        }
+    });
+}
+
+void frmMain::SiteList_NodeClick(QTreeWidgetItem *Node)
+{
+    if (gbLoading || !Node || m_busy->running())
+        return;
+    core::Trap quiet = core::Trap::quiet();
+    quiet(1, [&] { SelectSite(Node->text(0)); });
+}
+
+void frmMain::cSites_RecordChanged(const QString &ID)
+{
+    core::Trap quiet = core::Trap::quiet();
+    quiet(1, [&] {
+        if (SiteList->topLevelItemCount() > 0)
+            selectNode(nodeByKey(ID));
+    });
+    quiet(2, [&] {
+        if (QTreeWidgetItem *node = selectedNode())
+            SelectSite(node->text(0));
+    });
+}
+
+void frmMain::HighLightLink(const QString &sSiteID, qint32 lLinkID)
+{
+    core::Trap quiet = core::Trap::quiet();
+    quiet(1, [&] {
+        QTreeWidgetItem *sel = selectedNode();
+        if (SiteList->topLevelItemCount() > 0 && (!sel || sel->text(0) != sSiteID)) {
+            if (QTreeWidgetItem *node = nodeByKey(sSiteID)) {
+                selectNode(node);
+                SelectSite(node->text(0));
+            }
+        }
+    });
+    quiet(2, [&] {
+        if (!rsLinkList.isOpen() || rsLinkList.RecordCount() == 0)
+            return;
+        rsLinkList.FindFirst(dao::Criterion::equals(QStringLiteral("ID"), lLinkID));
+        if (!rsLinkList.NoMatch())
+            glCurrentLinkID = lLinkID;
+    });
+}
+
+void frmMain::SortLinkGrid(qint16 code)
+{
+    if (!rsLinkList.isOpen() || rsLinkList.RecordCount() == 0) {
+        vb::MsgBox(QStringLiteral("There are no links available."), vb::vbInformation);
+        return;
+    }
+    if (code == LastSortColumn)
+        return;
+    core::Trap trap(kModule, QStringLiteral("SortLinkGrid"));
+    trap(1, [&] { giSortColumn = code == 13 ? 14 : code; });
+    trap(2, [&] {
+        const QString field = SortFieldName();
+        if (field.isEmpty())
+            return;
+        rsLinkList.setSort(field);
+        dao::Recordset sorted = rsLinkList.OpenRecordset(dao::dbOpenDynaset);
+        rsLinkList.Close();
+        rsLinkList = sorted;
+    });
+    if (trap.leaving())
+        return;
+    trap(3, [&] { LastSortColumn = code; });
+    trap(4, [&] { rebindLinkGrid(); });
+}
+
+void frmMain::LoadCategories()
+{
+    core::Trap trap(kModule, QStringLiteral("LoadCategories"));
+    trap(1, [&] {
+        lstCategory->clear();
+        dao::QueryDef q = gDB.QueryDefs(QStringLiteral("qryCategories"));
+        q.Parameters(QStringLiteral("Site")).setValue(gsCurrentSite);
+        dao::Recordset rs = q.OpenRecordset(dao::dbOpenDynaset);
+        if (rs.RecordCount() > 0)
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+                const vb::Variant name = rs.value(QStringLiteral("Category"));
+                auto *item = new QListWidgetItem(name.isNull() ? QString() : name.toString(), lstCategory);
+                item->setData(Qt::UserRole, rs.value(QStringLiteral("ID")).toInt());
+            }
+        rs.Close();
+        q.Close();
+    });
+    if (trap.leaving() && trap.answer() == 2)
+        ShutdownProgram(true);
+}
+
+int frmMain::linkGridRowCount() const
+{
+    return rsLinkList.isOpen() ? rsLinkList.RecordCount() : 0;
+}
+
+void frmMain::rebindLinkGrid()
+{
+    core::Trap quiet = core::Trap::quiet();
+    quiet(1, [this] {
+        lblLinksInView->setText(QStringLiteral("[ %1 link(s) in current view ]").arg(linkGridRowCount()));
+        lblLinksInView->setAccessibleName(lblLinksInView->text());
+    });
+}
