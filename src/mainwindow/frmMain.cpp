@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -435,9 +436,19 @@ void frmMain::Form_Load()
     trap(18, [] { vb::DoEvents(); });
     trap(19, [this] {
         gbLoading = true;
+        const QSize intended = size();
         show();
+        // The saved size is the outer size; the frame is known only now.
+        const QRect outer = frameGeometry();
+        const int dw = outer.width() - width();
+        const int dh = outer.height() - height();
+        if (dw > 0 || dh > 0)
+            resize(intended.width() - dw, intended.height() - dh);
         gbLoading = false;
         SizePanes(m_geo.imgVertSplitter.left, m_geo.imgHorzSplitter.top);
+        // The next resize is measured against the height the window was
+        // shown with.
+        m_lastHeight = vb::pixelsToTwips(frameGeometry().height(), vb::Screen::logicalDpiY());
         m_loadFinished = true;
         setProperty("pwLoadFinished", true);
     });
