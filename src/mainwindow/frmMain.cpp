@@ -42,6 +42,16 @@ QWidget *pane(QWidget *parent, const char *name)
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
+// The bold caption over a pane.
+QLabel *headingLabel(QWidget *parent, const char *name, const char *text)
+{
+    auto *l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    QFont bold = l->font();
+    bold.setBold(true);
+    l->setFont(bold);
+    return l;
+}
 } // namespace
 
 frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
@@ -164,11 +174,7 @@ void frmMain::buildStrip()
 void frmMain::buildSitePane()
 {
     TopLeftPane = pane(centralWidget(), "TopLeftPane");
-    Label1 = new QLabel(QStringLiteral("My Sites"), TopLeftPane);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
+    Label1 = headingLabel(TopLeftPane, "Label1", "My Sites");
 
     SiteList = new QTreeWidget(TopLeftPane);
     SiteList->setObjectName(QStringLiteral("SiteList"));
@@ -229,11 +235,7 @@ void frmMain::buildSitePane()
 void frmMain::buildLinkPane()
 {
     TopRightPane = pane(centralWidget(), "TopRightPane");
-    Label3 = new QLabel(QStringLiteral("Reciprocal Links"), TopRightPane);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    QFont bold = Label3->font();
-    bold.setBold(true);
-    Label3->setFont(bold);
+    Label3 = headingLabel(TopRightPane, "Label3", "Reciprocal Links");
 
     lblLinksInView = new QLabel(TopRightPane);
     lblLinksInView->setObjectName(QStringLiteral("lblLinksInView"));
@@ -264,11 +266,7 @@ void frmMain::buildLinkPane()
 void frmMain::buildResultsPane()
 {
     BottomPane = pane(centralWidget(), "BottomPane");
-    Label2 = new QLabel(QStringLiteral("Results Log"), BottomPane);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    QFont bold = Label2->font();
-    bold.setBold(true);
-    Label2->setFont(bold);
+    Label2 = headingLabel(BottomPane, "Label2", "Results Log");
 
     chkShowURL = new QCheckBox(QStringLiteral("Include URL in results when testing links"), BottomPane);
     chkShowURL->setObjectName(QStringLiteral("chkShowURL"));
