@@ -173,6 +173,16 @@ QString updatesPage(int major, int minor, int revision)
     return QStringLiteral("updates/rel%1%2%3.htm").arg(major).arg(minor).arg(revision);
 }
 
+int minimumWidth(const Geometry &g)
+{
+    // Link pane: W - x - 210 must hold the count label, then the box.
+    const int linkPane = g.lblLinksInView.right() + 90 + g.HideInactiveDeclined.width + 90;
+    // Results pane: W - 120 must hold the URL box, then the three buttons.
+    const int bw = qMax(g.ResultButtons[0].width, qMax(g.ResultButtons[1].width, g.ResultButtons[2].width));
+    const int resultsPane = g.chkShowURL.right() + 90 + 3 * bw + 210;
+    return qMax(linkPane + 1620 + 210, resultsPane + 120);
+}
+
 int iconPixels(int iconSize)
 {
     switch (iconSize) {

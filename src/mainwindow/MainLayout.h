@@ -123,6 +123,11 @@ constexpr int kLogoIntervalMs = 75;
 // "updates/rel" + major "#0" + minor "0" + revision "###0" + ".htm".
 QString updatesPage(int major, int minor, int revision);
 
+// The narrowest window on which the captions of the link pane and the
+// results pane do not run into each other with the site pane at its
+// narrowest.
+int minimumWidth(const Geometry &g);
+
 // The three toolbar icon sizes in pixels at 96 dpi: small, medium, large.
 int iconPixels(int iconSize);
 

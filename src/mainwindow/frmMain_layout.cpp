@@ -105,6 +105,12 @@ void frmMain::InitializeSplitter()
         growToText(HideInactiveDeclined, m_geo.HideInactiveDeclined);
         m_geo.chkShowURL.left = qMax(m_geo.chkShowURL.left, m_geo.Label2.right() + 150);
         m_geo.lblLinksInView.left = m_geo.Label3.right() + 90;
+        // Room for the count of a large view.
+        m_geo.lblLinksInView.width = tw(lblLinksInView->fontMetrics().horizontalAdvance(
+                                         QStringLiteral("[ 999999 link(s) in current view ]")))
+                                     + 30;
+        const int minWidth = mainlayout::minimumWidth(m_geo);
+        setMinimumWidth(px(minWidth - kFrameWidthTwips));
         for (size_t i = 0; i < ResultButtons.size(); ++i)
             growToText(ResultButtons[i], m_geo.ResultButtons[i]);
     });

@@ -26,6 +26,7 @@ private slots:
     void logoFrames();
     void updatesPage_data();
     void updatesPage();
+    void minimumWidthKeepsCaptionsApart();
     void iconSizes();
     void statusWindow_data();
     void statusWindow();
@@ -256,6 +257,18 @@ void tst_MainLayout::updatesPage()
     QFETCH(int, minor);
     QFETCH(int, revision);
     QTEST(mainlayout::updatesPage(major, minor, revision), "page");
+}
+
+void tst_MainLayout::minimumWidthKeepsCaptionsApart()
+{
+    Geometry g;
+    g.W = minimumWidth(g);
+    sizePanes(g, 1620, 4230);
+    QVERIFY(g.HideInactiveDeclined.left >= g.lblLinksInView.right());
+    QVERIFY(g.ResultButtons[0].left >= g.chkShowURL.right());
+    g.W -= 200;
+    sizePanes(g, 1620, 4230);
+    QVERIFY(g.HideInactiveDeclined.left < g.lblLinksInView.right() || g.ResultButtons[0].left < g.chkShowURL.right());
 }
 
 void tst_MainLayout::iconSizes()

@@ -262,9 +262,13 @@ void tst_MainWindow::firstStartWithoutSites()
     QCOMPARE(m_help->requests().size(), 1);
     QCOMPARE(m_help->requests().first().context, 202);
     QVERIFY(!gSettings.LastEntry.isEmpty());
-    // Centred at the designed size.
-    QCOMPARE(gSettings.WindowWidth, QStringLiteral("9480"));
+    // Centred at the designed size, or as wide as the captions need in
+    // this platform's fonts.
+    const int minimum = pixelsToTwips(w->minimumWidth() + w->frameGeometry().width() - w->width(), Screen::logicalDpiX());
+    QCOMPARE(gSettings.WindowWidth.toInt(), qMax(9480, minimum));
     QCOMPARE(gSettings.WindowHeight, QStringLiteral("6555"));
+    const int left = (Screen::Width() - 9480) / 2;
+    QVERIFY(qAbs(pixelsToTwips(w->frameGeometry().left(), Screen::logicalDpiX()) - left) <= 15);
     // Commands that need a site say so and do nothing more.
     MainCommands c = mainCommands();
     int reports = 0;
