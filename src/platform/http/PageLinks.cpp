@@ -491,6 +491,7 @@ private:
     void pop();
     void popTo(std::uint32_t at); // pops the element at and everything above it
     void takeOut(std::uint32_t at);
+    void removeFromWithin(std::uint32_t at);
     void closeFormatting(std::uint32_t at);
     void closeP();
     void leaveSelect();
@@ -526,6 +527,7 @@ private:
     bool m_inSelect = false;
     int m_templatesInSelect = 0;
     bool m_selectInTable = false;
+    std::uint32_t m_formAt = kNone; // the form element pointer
 
     std::vector<Elem> m_stack;
     std::vector<std::uint32_t> m_kinds[kKinds];
@@ -931,6 +933,22 @@ void Scanner::takeOut(std::uint32_t at)
     e.flags |= kGone;
 }
 
+// Takes a special element off the stack from within; the indexes of the
+// kinds it is of lose it too. Only a form is taken off like this, and only
+// what was opened inside it moves in those indexes.
+void Scanner::removeFromWithin(std::uint32_t at)
+{
+    Elem &e = m_stack[at];
+    for (unsigned k = e.kinds; k; k &= k - 1) {
+        auto &v = m_kinds[std::countr_zero(k)];
+        const auto it = std::find(v.rbegin(), v.rend(), at); // near the end
+        if (it != v.rend())
+            v.erase(std::next(it).base());
+    }
+    e.kinds = 0;
+    takeOut(at);
+}
+
 // The end of a formatting element at, in scope: with no special element
 // above it, it closes what is above it; otherwise the adoption agency keeps
 // the elements above it open and only it is taken off.
@@ -1095,6 +1113,17 @@ void Scanner::htmlStartTag(TagToken &t)
         if (current().ns == Ns::Html && current().name == idOf("option"))
             pop();
         break;
+    case Tag::Form: {
+        // One form at a time, outside templates: the tree builder keeps a
+        // pointer to it, which only its end tag clears.
+        const bool inTemplate = topHtml(idOf("template")) != kNone;
+        if (m_formAt != kNone && !inTemplate)
+            return;
+        closeP();
+        if (!inTemplate)
+            m_formAt = std::uint32_t(m_stack.size());
+        break;
+    }
     case Tag::Table:
         closeP();
         break;
@@ -1321,8 +1350,26 @@ void Scanner::htmlEndTag(const TagToken &t)
             popTo(at);
         return;
     }
+    case Tag::Form: {
+        if (topHtml(idOf("template")) != kNone) {
+            const std::uint32_t at = topHtml(t.id);
+            if (inScope(at))
+                popTo(at);
+            return;
+        }
+        // The form the pointer names leaves the stack alone, from wherever
+        // it is; what is open inside it stays open.
+        const std::uint32_t at = m_formAt;
+        m_formAt = kNone;
+        if (at >= m_stack.size() || m_stack[at].name != t.id || (m_stack[at].flags & kGone) || !inScope(at))
+            return;
+        if (at + 1 == m_stack.size())
+            popTo(at);
+        else
+            removeFromWithin(at);
+        return;
+    }
     case Tag::DdDt:
-    case Tag::Form:
     case Tag::Button: {
         const std::uint32_t at = topHtml(t.id);
         if (inScope(at))

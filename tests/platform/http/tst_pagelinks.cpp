@@ -17,6 +17,8 @@ private slots:
     void sameAsTreeBuild();
     void beyondTheTokenizer_data();
     void beyondTheTokenizer();
+    void leavingForeignContent_data();
+    void leavingForeignContent();
     void corpusSameAsTreeBuild();
 };
 
@@ -294,6 +296,75 @@ void TestPageLinks::beyondTheTokenizer()
     QFETCH(QStringList, tree);
     QCOMPARE(http::extractPageLinks(html, kPage, false).anchors, ours);
     QCOMPARE(http::reference::gumboPageLinks(html, kPage, false).anchors, tree);
+}
+
+// What ends <svg> and <math>, and what counts inside them. Each row gives
+// the link list the current HTML rules make (addresses made absolute, so
+// that a base counts) and the tree build's; they differ only where gumbo
+// still follows the older rule for </p> and </br> in foreign content, which
+// browsers no longer do.
+void TestPageLinks::leavingForeignContent_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("ours");
+    QTest::addColumn<QStringList>("tree");
+
+    QTest::newRow("base inside svg or math is no base")
+        << QByteArray("<svg><base href='http://evil.test/'/></svg><math><base href='http://evil.test/m/'></math>"
+                      "<a href=x.html>")
+        << words("x.html") << words("x.html");
+    QTest::newRow("area inside svg or math is no link")
+        << QByteArray("<svg><area href=s0></svg><math><area href=m0></area></math><map><area href=h1></map>"
+                      "<svg><a href=s1></a><a xlink:href=s2></a></svg>")
+        << words("h1 s1 s2") << words("h1 s1 s2");
+    QTest::newRow("elements closed implicitly are no longer open")
+        << QByteArray("<ul><li>a<li>b</li></ul><p><div></div><svg></li></p0><style/></svg><a href=f1>"
+                      "<dl><dd>x<dt>y</dd></dl><math></dd></dt><style/></math><a href=f2>")
+        << words("f1 f2") << words("f1 f2");
+    QTest::newRow("stray table parts outside a table open nothing")
+        << QByteArray("<td><svg></td><style/></svg><a href=f1><tr><th><math></tr></th><style/></math><a href=f2>")
+        << words("f1 f2") << words("f1 f2");
+    QTest::newRow("names told apart exactly")
+        << QByteArray("<samp><svg></i><style/></svg><a href=f1></samp><table><tr><td><math></mtext><style/></math>"
+                      "<a href=f2></td></tr></table><fieldset><svg></label><style/></svg><a href=f3></fieldset>"
+                      "<main><svg></colgroup><style/></svg><a href=f4></main>")
+        << words("f1 f2 f3 f4") << words("f1 f2 f3 f4");
+    QTest::newRow("end tags close open elements around foreign content")
+        << QByteArray("<div><svg><g></div><style><a href=s0></style><span><math><mi></span><a href=f1>"
+                      "<table><tr><td><svg></table><style><a href=t0></style><a href=f2>")
+        << words("f1 f2") << words("f1 f2");
+    QTest::newRow("an integration point bounds HTML end tags")
+        << QByteArray("<div><svg><foreignObject><p></div></p></foreignObject><style/></svg><a href=f1></div>"
+                      "<span><svg><desc></span></desc><style/></svg><a href=f2></span>"
+                      "<svg><foreignObject><b></foreignObject><style><a href=r0></style><a href=f3>")
+        << words("f1 f2 f3") << words("f1 f2 f3");
+    QTest::newRow("a form end tag takes only the form off")
+        << QByteArray("<form><span><svg></form><style/></svg><a href=f1></span>")
+        << words("f1") << words("f1");
+    QTest::newRow("</p> leaves svg before it is read")
+        << QByteArray("<svg></p><style><a href=p0></style><a href=p1>")
+        << words("p1") << words("p0 p1");
+    QTest::newRow("</br> leaves math before it is read")
+        << QByteArray("<math><mrow></br><style><a href=b0></style><a href=b1>")
+        << words("b1") << words("b0 b1");
+    QTest::newRow("</p> with the p closed before: raw text follows")
+        << QByteArray("<p><div></div><svg></p><style/></svg><a href=lost>")
+        << QStringList{} << words("lost");
+}
+
+void TestPageLinks::leavingForeignContent()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, ours);
+    QFETCH(QStringList, tree);
+    auto expanded = [](const QStringList &l) {
+        QStringList out;
+        for (const QString &v : l)
+            out << kPage.resolved(QUrl(v)).toString();
+        return out;
+    };
+    QCOMPARE(http::extractPageLinks(html, kPage, true).anchors, expanded(ours));
+    QCOMPARE(http::reference::gumboPageLinks(html, kPage, true).anchors, expanded(tree));
 }
 
 // Real pages: the same lists as the tree build, as written and expanded.
