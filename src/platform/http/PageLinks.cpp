@@ -1655,20 +1655,33 @@ PageLinks extractPageLinks(const QByteArray &utf8Html, const QUrl &pageUrl, bool
         images += r.kind == Kind::Image;
     result.anchors.reserve(qsizetype(scanner.raw.size()) - images);
     result.images.reserve(images);
+    // Each address as the URL parser takes it in: tab, LF and CR removed,
+    // controls and spaces trimmed.
+    std::string cleaned;
+    auto address = [&](const Raw &r) {
+        const std::string_view v = scanner.text(r);
+        if (!needsCleaning(v))
+            return v;
+        cleaned = urlCleaned(v);
+        return std::string_view(cleaned);
+    };
     if (!expand) {
         for (const Raw &r : scanner.raw)
-            (r.kind == Kind::Anchor ? result.anchors : result.images).append(toQString(scanner.text(r)));
+            (r.kind == Kind::Anchor ? result.anchors : result.images).append(toQString(address(r)));
         return result;
     }
 
     QUrl base = pageUrl;
-    if (scanner.haveBase)
-        base = pageUrl.resolved(QUrl(toQString(scanner.text(scanner.base)), QUrl::TolerantMode));
+    if (scanner.haveBase) {
+        Resolver page(pageUrl);
+        const std::string_view b = address(scanner.base);
+        base = QUrl(page.keptAsWritten(b) ? toQString(b) : page.resolve(b), QUrl::TolerantMode);
+    }
     Resolver resolver(base);
     for (const Raw &r : scanner.raw) {
-        const std::string_view v = scanner.text(r);
+        const std::string_view v = address(r);
         (r.kind == Kind::Anchor ? result.anchors : result.images)
-            .append(hasScheme(v) ? toQString(v) : resolver.resolve(v));
+            .append(resolver.keptAsWritten(v) ? toQString(v) : resolver.resolve(v));
     }
     return result;
 }

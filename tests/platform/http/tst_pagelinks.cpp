@@ -5,6 +5,32 @@
 #include <QRegularExpression>
 #include <QTest>
 
+namespace {
+const QUrl kPage(QStringLiteral("http://www.site.test/dir/page.html"));
+
+// "\n", "\r", "\t", "\\" and "\xHH" written out, so that table rows stay
+// readable.
+QByteArray unescaped(const char *s)
+{
+    QByteArray out;
+    for (const char *p = s; *p; ++p) {
+        if (*p != '\\' || !p[1]) {
+            out += *p;
+            continue;
+        }
+        ++p;
+        switch (*p) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x': out += char(QByteArray(p + 1, 2).toInt(nullptr, 16)); p += 2; break;
+        default: out += *p; break;
+        }
+    }
+    return out;
+}
+} // namespace
+
 // Link and image lists of pages, without the network.
 class TestPageLinks : public QObject {
     Q_OBJECT
@@ -13,6 +39,8 @@ private slots:
     void lists();
     void deeplyNestedLinkIsFound();
     void expansionSameAsQUrl();
+    void addressesAsTheUrlParserReadsThem_data();
+    void addressesAsTheUrlParserReadsThem();
     void sameAsTreeBuild_data();
     void sameAsTreeBuild();
     void beyondTheTokenizer_data();
@@ -103,18 +131,17 @@ void TestPageLinks::deeplyNestedLinkIsFound()
     QCOMPARE(got.anchors, QStringList{QStringLiteral("http://d.test/deep.html")});
 }
 
-// Expansion has a path of its own for plain addresses; whatever the address
-// and base, the result must be what QUrl makes of them.
+// Expansion has a path of its own for plain addresses; for those QUrl and
+// the URL Standard agree, so whatever the plain address and base, the result
+// must be what QUrl makes of them.
 void TestPageLinks::expansionSameAsQUrl()
 {
     const char *const bases[] = {
         "http://www.site.test/dir/page.html", "http://h.test", "http://h.test/", "http://h.test/a/b/c?x=1&y#frag",
         "https://u:p@h.test:8080/a/./b/../c", "http://h.test/a/b/", "http://h.test/a/b?", "http://h.test/a//b/c",
-        "http://h.test/..", "http://H.TEST/A%7eB/c%20d.html", "http://h.test/%C3%A9/x", "ftp://h.test/a/b"};
+        "http://h.test/.."};
     const char *const pieces[] = {"a", "x.html", "/", ".", "..", "./", "../", "?", "#", "q=1", "&amp;", "=", ":", "@",
-                                  "!", "$", "(", ")", "*", "+", ",", ";", "~", "-", "_", "'", "%20", "%41", "%",
-                                  "%zz", " ", "\\", "|", "[", "]", "{", "}", "^", "`", "\xC3\xA9", "//", "/..",
-                                  "/.", "A", "0"};
+                                  "!", "$", "(", ")", "*", "+", ",", ";", "~", "-", "_", "//", "/..", "/.", "A", "0"};
     // Every address of up to three pieces, on one page per base.
     const qsizetype n = qsizetype(std::size(pieces));
     QByteArray html;
@@ -135,16 +162,75 @@ void TestPageLinks::expansionSameAsQUrl()
         QCOMPARE(got.size(), written.size());
         for (qsizetype i = 0; i < got.size(); ++i) {
             const QString v = written[i].trimmed();
-            const QString want = absolute.match(v).hasMatch() ? v : base.resolved(QUrl(v, QUrl::TolerantMode)).toString();
+            if (v.startsWith(u"//"))
+                continue; // QUrl takes hosts that are no hosts ("//.", "//@"); the table below has authorities
+            QString want = absolute.match(v).hasMatch() ? v : base.resolved(QUrl(v, QUrl::TolerantMode)).toString();
+            // QUrl leaves out the "/" of an empty path that the URL Standard writes.
+            QUrl u(want);
+            if (u.scheme().startsWith(u"http") && !u.host().isEmpty() && u.path().isEmpty()) {
+                u.setPath(QStringLiteral("/"));
+                want = u.toString();
+            }
             if (got[i] != want)
                 QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, QUrl %4").arg(v, base.toString(), got[i], want)));
         }
     }
 }
 
-namespace {
-const QUrl kPage(QStringLiteral("http://www.site.test/dir/page.html"));
+// Addresses where the URL Standard (as browsers follow it) and QUrl part:
+// what the link list holds is the Standard's serialised form. The rows'
+// expectations are the href a WHATWG URL parser gives for the same address
+// and base.
+void TestPageLinks::addressesAsTheUrlParserReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("attribute");
+    QTest::addColumn<bool>("expand");
+    QTest::addColumn<QString>("listed");
 
+    const struct {
+        const char *tag;
+        const char *attribute;
+        bool expand;
+        const char *listed;
+    } rows[] = {
+        {"LF inside an absolute address", "http://partner.test/a\nb", false, "http://partner.test/ab"},
+        {"line breaks and tabs inside a relative one", "rel\nat\r\nive\t.html", true,
+         "http://www.site.test/dir/relative.html"},
+        {"controls trimmed at both ends", "\x01\x1f http://partner.test/ \x02", false, "http://partner.test/"},
+        {"a %20 stays %20", "a%20b.html", true, "http://www.site.test/dir/a%20b.html"},
+        {"a stray % leaves the others alone", "?q=%41%zz", true, "http://www.site.test/dir/page.html?q=%41%zz"},
+        {"a % at the end", "100%", true, "http://www.site.test/dir/100%"},
+        {"same scheme without // is relative", "http:other.html", true, "http://www.site.test/dir/other.html"},
+        {"same scheme with an absolute path", "http:/root.html", true, "http://www.site.test/root.html"},
+        {"backslashes read as slashes", "..\\\\img\\\\a.gif", true, "http://www.site.test/img/a.gif"},
+        {"backslashes before a host", "\\\\\\\\cdn.test\\\\x.js", true, "http://cdn.test/x.js"},
+        {"blanks encoded in path, query and fragment", "a b?c d#e f", true,
+         "http://www.site.test/dir/a%20b?c%20d#e%20f"},
+        {"encoded dot segments", "%2e%2e/up.html", true, "http://www.site.test/up.html"},
+        {"non-ASCII as UTF-8", "caf\xc3\xa9.html", true, "http://www.site.test/dir/caf%C3%A9.html"},
+        {"apostrophe in a special query", "?q=it's", true, "http://www.site.test/dir/page.html?q=it%27s"},
+        {"the path encode set", "a&quot;&lt;&gt;`{}.html", true, "http://www.site.test/dir/a%22%3C%3E%60%7B%7D.html"},
+        {"the fragment encode set", "#a&quot;&lt;&gt;`b", true, "http://www.site.test/dir/page.html#a%22%3C%3E%60b"},
+        {"invalid UTF-8 as one U+FFFD per broken sequence", "\xe2\x82x\xe2\x82\xac\xff", false,
+         "\xef\xbf\xbdx\xe2\x82\xac\xef\xbf\xbd"},
+        {"and encoded so when made absolute", "\xe2\x82.html", true, "http://www.site.test/dir/%EF%BF%BD.html"},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.tag) << QByteArray(r.attribute) << r.expand << QString::fromUtf8(unescaped(r.listed));
+}
+
+void TestPageLinks::addressesAsTheUrlParserReadsThem()
+{
+    QFETCH(QByteArray, attribute);
+    QFETCH(bool, expand);
+    QFETCH(QString, listed);
+    const QByteArray html = "<a href=\"" + unescaped(attribute) + "\"><img src=\"" + unescaped(attribute) + "\">";
+    const http::PageLinks got = http::extractPageLinks(html, kPage, expand);
+    QCOMPARE(got.anchors, QStringList{listed});
+    QCOMPARE(got.images, QStringList{listed});
+}
+
+namespace {
 QStringList words(const char *list) { return QString::fromUtf8(list).split(u' ', Qt::SkipEmptyParts); }
 } // namespace
 
