@@ -1,4 +1,5 @@
 #include "GumboPageLinks.h"
+#include "platform/http/PageEncoding.h"
 #include "platform/http/PageLinks.h"
 
 #include <QDirIterator>
@@ -41,6 +42,8 @@ private slots:
     void expansionSameAsQUrl();
     void addressesAsTheUrlParserReadsThem_data();
     void addressesAsTheUrlParserReadsThem();
+    void encodingSniffed_data();
+    void encodingSniffed();
     void sameAsTreeBuild_data();
     void sameAsTreeBuild();
     void beyondTheTokenizer_data();
@@ -228,6 +231,58 @@ void TestPageLinks::addressesAsTheUrlParserReadsThem()
     const http::PageLinks got = http::extractPageLinks(html, kPage, expand);
     QCOMPARE(got.anchors, QStringList{listed});
     QCOMPARE(got.images, QStringList{listed});
+}
+
+// Which encoding a page is read in, and what its links then are.
+void TestPageLinks::encodingSniffed_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("listed");
+
+    const QString cafe = QStringLiteral("caf\u00e9");
+    const QByteArray page = "<a href='caf\xe9'>";
+    auto utf16 = [](const QString &s, bool le) {
+        QByteArray b;
+        for (const QChar c : s) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            b += le ? QByteArray{&lo, 1} + QByteArray{&hi, 1} : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+        }
+        return b;
+    };
+    const QString text = QStringLiteral("<a href='caf\u00e9'>");
+    QTest::newRow("UTF-16LE with its mark") << QByteArray("\xff\xfe") + utf16(text, true) << QByteArray() << cafe;
+    QTest::newRow("UTF-16BE with its mark") << QByteArray("\xfe\xff") + utf16(text, false) << QByteArray() << cafe;
+    QTest::newRow("the mark wins over the header")
+        << QByteArray("\xff\xfe") + utf16(text, true) << QByteArray("iso-8859-2") << cafe;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf<a href='caf\xc3\xa9'>") << QByteArray("windows-1252") << cafe;
+    QTest::newRow("header charset") << page << QByteArray("ISO-8859-1") << cafe;
+    QTest::newRow("header charset over meta")
+        << QByteArray("<meta charset=utf-8>") + page << QByteArray("latin1") << cafe;
+    QTest::newRow("meta charset") << QByteArray("<meta charset='windows-1252'>") + page << QByteArray() << cafe;
+    QTest::newRow("meta http-equiv")
+        << QByteArray("<!-- <meta charset=utf-8> --><meta http-equiv=Content-Type content='text/html; charset=iso-8859-15'>")
+               + "<a href='\xa4'>"
+        << QByteArray() << QStringLiteral("\u20ac");
+    QTest::newRow("meta naming UTF-16 means UTF-8")
+        << QByteArray("<meta charset=utf-16><a href='caf\xc3\xa9'>") << QByteArray() << cafe;
+    QTest::newRow("meta past the first 1024 bytes is not read")
+        << QByteArray(1100, ' ') + "<meta charset=utf-8><a href='caf\xc3\xa9'>" << QByteArray()
+        << QStringLiteral("caf\u00c3\u00a9");
+    QTest::newRow("windows-1252 when nothing says")
+        << QByteArray("<a href='\x80\x99'>") << QByteArray() << QStringLiteral("\u20ac\u2122");
+    QTest::newRow("an unknown header label is passed over")
+        << QByteArray("<meta charset=utf-8><a href='caf\xc3\xa9'>") << QByteArray("no-such-thing") << cafe;
+}
+
+void TestPageLinks::encodingSniffed()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, header);
+    QFETCH(QString, listed);
+    const QByteArray html = http::pageAsUtf8(body, header);
+    QCOMPARE(http::extractPageLinks(html, kPage, false).anchors, QStringList{listed});
+    QCOMPARE(http::reference::gumboPageLinks(html, kPage, false).anchors, QStringList{listed});
 }
 
 namespace {
