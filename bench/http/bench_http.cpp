@@ -1,4 +1,5 @@
-// Link-list extraction against Python's html.parser, and page fetches
+// Link-list extraction against Python's html.parser and lxml, its scaling
+// over hostile page shapes against plain tag-heavy pages, and page fetches
 // through the engine against a bare QNetworkAccessManager loop. Prints the
 // ratios of one run.
 #include "GumboPageLinks.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -59,7 +61,9 @@ double extraction(const QList<Page> &pages, const QString &root, const QString &
         std::fprintf(stderr, "python baseline failed: %s\n", py.readAllStandardError().constData());
         return 0;
     }
-    const double pyMBs = py.readAllStandardOutput().trimmed().toDouble();
+    const QList<QByteArray> speeds = py.readAllStandardOutput().trimmed().split(' ');
+    const double pyMBs = speeds.value(0).toDouble();
+    const double lxmlMBs = speeds.value(1).toDouble();
 
     double best = 1e100;
     for (int pass = 0; pass < 3; ++pass) {
@@ -130,9 +134,90 @@ double extraction(const QList<Page> &pages, const QString &root, const QString &
     std::printf("  same lists as html.parser: %d/%lld pages as written, %d/%lld after expansion (urljoin)\n", rawSame,
                 qlonglong(pages.size()), resolvedSame, qlonglong(pages.size()));
     std::printf("  same lists as the gumbo tree build: %d/%lld pages\n", treeSame, qlonglong(pages.size()));
-    std::printf("  ours %.1f MB/s, html.parser %.1f MB/s, gumbo tree build %.1f MB/s\n", ourMBs, pyMBs, gumboMBs);
+    std::printf("  ours %.1f MB/s, html.parser %.1f MB/s, lxml %.1f MB/s, gumbo tree build %.1f MB/s\n", ourMBs, pyMBs,
+                lxmlMBs, gumboMBs);
     std::printf("RATIO extraction speed (ours / html.parser): %.2fx (goal >= 5x)\n", ourMBs / pyMBs);
+    std::printf("RATIO extraction speed (ours / lxml): %.2fx (goal > 15x)\n", ourMBs / lxmlMBs);
     return ourMBs / pyMBs;
+}
+
+// Pages of one shape, about bytes long.
+QByteArray shapedPage(const char *shape, qint64 bytes)
+{
+    QByteArray page;
+    page.reserve(bytes + 64);
+    const QByteArray s(shape);
+    if (s == "plain tag-heavy") {
+        for (int i = 0; page.size() < bytes; ++i)
+            page += "<div class=item><a href=\"/p/" + QByteArray::number(i) + ".html\">link</a> <span>t</span>"
+                    "<img src=\"i.gif\"></div>\n";
+    } else if (s == "deep svg, stray end tags") {
+        page = "<svg>";
+        const qint64 k = bytes / 7;
+        for (qint64 i = 0; i < k; ++i)
+            page += "<g>";
+        for (qint64 i = 0; i < k; ++i)
+            page += "</x>";
+    } else if (s == "foreignObject, stray end tags") {
+        page = "<svg><foreignObject>";
+        const qint64 k = bytes / 9;
+        for (qint64 i = 0; i < k; ++i)
+            page += "<div>";
+        for (qint64 i = 0; i < k; ++i)
+            page += "</x>";
+    } else if (s == "deep g") {
+        page = "<svg>";
+        while (page.size() < bytes)
+            page += "<g>";
+    } else if (s == "many entities") {
+        while (page.size() < bytes)
+            page += "<a href=\"?a=1&amp;b=2&lt;&#x41;&notin;&copy&#169;&frac12x&NotEqualTilde;\">";
+    }
+    page += "<a href=\"end.html\">";
+    return page;
+}
+
+double secondsToList(const QByteArray &page, int passes)
+{
+    double best = 1e100;
+    for (int pass = 0; pass < passes; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        const http::PageLinks l = http::extractPageLinks(page, QUrl(QStringLiteral("http://shape.test/")));
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+        if (l.anchors.isEmpty())
+            std::printf("unreachable\n");
+    }
+    return best;
+}
+
+// Every page shape must cost time linear in its size: 8 units against 1,
+// and hostile shapes per megabyte against plain tag-heavy pages.
+bool scaling(bool smoke)
+{
+    const char *shapes[] = {"plain tag-heavy", "deep svg, stray end tags", "foreignObject, stray end tags", "deep g",
+                            "many entities"};
+    const qint64 unit = smoke ? 64 * 1024 : 1024 * 1024;
+    const int passes = smoke ? 1 : 3;
+    double plainPerMB = 0;
+    bool ok = true;
+    std::printf("scaling: %s units of 1, 2, 4, 8\n", smoke ? "64 KB" : "1 MB");
+    for (const char *shape : shapes) {
+        double t[4];
+        for (int i = 0; i < 4; ++i)
+            t[i] = secondsToList(shapedPage(shape, unit << i), passes);
+        const double perMB = t[3] / (8.0 * double(unit) / 1e6);
+        if (plainPerMB == 0)
+            plainPerMB = perMB;
+        const double growth = t[3] / t[0];
+        const double vsPlain = perMB / plainPerMB;
+        std::printf("  %-30s %8.2f %8.2f %8.2f %8.2f ms\n", shape, t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, t[3] * 1e3);
+        std::printf("RATIO scaling %s (8 units / 1 unit): %.2f (goal < 9)\n", shape, growth);
+        if (std::strcmp(shape, shapes[0]) != 0)
+            std::printf("RATIO cost per MB %s / plain tag-heavy: %.2f (goal < 5)\n", shape, vsPlain);
+        ok = ok && growth < 9 && vsPlain < 5;
+    }
+    return ok;
 }
 
 double engineLoop(const QStringList &urls, int fetches)
@@ -248,6 +333,8 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     // --fetch-only leaves out the extraction part, to profile fetches alone.
     const double x = app.arguments().contains(QStringLiteral("--fetch-only")) ? 1 : extraction(pages, root, scratch.path());
+    if (!app.arguments().contains(QStringLiteral("--fetch-only")))
+        scaling(smoke);
     const double f = fetching(pages, smoke ? 20 : 500, scratch.path());
     return (x > 0 && f > 0) ? 0 : 1;
 }

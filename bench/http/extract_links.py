@@ -1,13 +1,16 @@
 #!/usr/bin/python3
-"""Baseline of the link-list benchmark: html.parser extracting <a href>,
-<area href> and <img src> (with <base href> and relative addresses made
-absolute) from the files named in argv[1]. Prints MB/s on stdout and writes
-the raw lists, one file per line as JSON, to argv[2]."""
+"""Baselines of the link-list benchmark: html.parser, and lxml's libxml2
+HTML parser, extracting <a href>, <area href> and <img src> (with <base
+href> and relative addresses made absolute) from the files named in
+argv[1]. Prints the MB/s of each on stdout (html.parser first) and writes
+html.parser's raw lists, one file per line as JSON, to argv[2]."""
 import json
 import sys
 import time
 from html.parser import HTMLParser
 from urllib.parse import urljoin
+
+from lxml import etree
 
 WS = " \t\n\f\r"
 
@@ -44,6 +47,28 @@ def extract(text, url):
     return p, anchors, images
 
 
+def extract_lxml(data, url):
+    doc = etree.fromstring(data, etree.HTMLParser())
+    anchors, images, base = [], [], None
+    if doc is None:
+        return anchors, images
+    raw = []
+    for el in doc.iter("a", "area", "img", "base"):
+        v = el.get("src" if el.tag == "img" else "href")
+        if v is None:
+            continue
+        v = v.strip(WS)
+        if el.tag == "base":
+            if base is None:
+                base = v
+        else:
+            raw.append((el.tag == "img", v))
+    b = urljoin(url, base) if base is not None else url
+    for is_img, v in raw:
+        (images if is_img else anchors).append(urljoin(b, v))
+    return anchors, images
+
+
 def main():
     names = [l.rstrip("\n") for l in open(sys.argv[1], encoding="utf-8") if l.strip()]
     root = sys.argv[3]
@@ -56,10 +81,16 @@ def main():
         url = "http://docs.test/" + n[len(root):].lstrip("/")
         results.append(extract(b.decode("utf-8", "replace"), url))
     elapsed = time.perf_counter() - start
+    start = time.perf_counter()
+    n = 0
+    for name, b in texts:
+        url = "http://docs.test/" + name[len(root):].lstrip("/")
+        n += len(extract_lxml(b, url)[0])
+    lxml_elapsed = time.perf_counter() - start
     for p, anchors, images in results:
         out.write(json.dumps({"a": [v for k, v in p.raw if k == "a"], "i": [v for k, v in p.raw if k == "i"],
                               "ra": anchors, "ri": images}) + "\n")
-    print("%.3f" % (total / elapsed / 1e6))
+    print("%.3f %.3f" % (total / elapsed / 1e6, total / lxml_elapsed / 1e6))
 
 
 if __name__ == "__main__":

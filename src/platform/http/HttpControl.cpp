@@ -1,5 +1,6 @@
 #include "platform/http/HttpControl.h"
 
+#include "platform/http/PageEncoding.h"
 #include "platform/http/PageLinks.h"
 
 #include <QEventLoop>
@@ -10,7 +11,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
@@ -281,10 +281,7 @@ void HttpControl::onFinished()
         return;
     }
     m_finalUrl = reply->url();
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    const qsizetype cs = type.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
-    if (cs >= 0)
-        m_charset = type.mid(cs + 8).section(u';', 0, 0).trimmed().remove(u'"').toLatin1();
+    m_charset = charsetOfContentType(QString::fromLatin1(reply->rawHeader("Content-Type")));
     m_bodyDone = true;
     m_limit.stop();
     m_reply = nullptr;
@@ -316,12 +313,7 @@ void HttpControl::deliver()
     m_delivered = true;
     const quint64 gen = m_generation;
 
-    QByteArray html = m_body;
-    if (!m_charset.isEmpty() && m_charset.compare("utf-8", Qt::CaseInsensitive) != 0) {
-        QStringDecoder dec(m_charset.constData());
-        if (dec.isValid())
-            html = QString(dec(m_body)).toUtf8();
-    }
+    const QByteArray html = pageAsUtf8(m_body, m_charset);
     const PageLinks links = extractPageLinks(html, m_finalUrl, m_expand);
     if (m_anchorSink)
         m_anchorSink(links.anchors);

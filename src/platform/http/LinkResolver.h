@@ -17,48 +17,59 @@ bool allPlain(std::string_view s);
 // RFC 3986 5.2.4, over the path in place.
 void removeDotSegments(std::string &path);
 
-// Makes relative addresses absolute as QUrl::resolved followed by toString
-// would, without the two URL parses and the rendering per address, for
-// the addresses (and base) made only of characters QUrl takes and shows as
-// they are. Anything else is left to QUrl.
+// A page's bytes with every invalid UTF-8 sequence replaced by U+FFFD,
+// one per maximal invalid subsequence, as the WHATWG decoder does.
+std::string validUtf8(std::string_view s);
+bool isValidUtf8(std::string_view s);
+// What the URL parser does first to an address: ASCII tab, LF and CR
+// removed anywhere, C0 controls and spaces trimmed at both ends.
+bool needsCleaning(std::string_view s);
+std::string urlCleaned(std::string_view s);
+std::string_view urlTrimmed(std::string_view s);
+
+// Makes relative addresses absolute against an http or https base, with the
+// result in the URL Standard's serialised form. Plain addresses (the most)
+// take a short path of their own; anything the parse here does not take on
+// (another base scheme, a new authority that is not a plain host) is left
+// to QUrl.
 class Resolver {
 public:
     explicit Resolver(const QUrl &base)
         : m_base(base)
     {
-        const QByteArray text = base.toString().toUtf8();
-        const std::string_view s(text.constData(), size_t(text.size()));
-        const size_t sep = s.find("://");
-        if (sep == std::string_view::npos || !allPlain(s))
-            return;
-        const std::string_view scheme = s.substr(0, sep);
-        if (scheme != "http" && scheme != "https")
-            return;
-        const size_t authEnd = s.find_first_of("/?#", sep + 3);
-        const size_t pathBegin = authEnd == std::string_view::npos ? s.size() : authEnd;
-        if (pathBegin == sep + 3)
-            return; // no host
-        m_prefix = s.substr(0, pathBegin);
-        const std::string_view rest = s.substr(pathBegin);
-        const std::string_view beforeFragment = rest.substr(0, rest.find('#'));
-        const size_t q = beforeFragment.find('?');
-        m_path = beforeFragment.substr(0, q);
-        if (q != std::string_view::npos) {
-            m_hasQuery = true;
-            m_query = beforeFragment.substr(q + 1);
-        }
-        m_ok = true;
+        const QByteArray text = base.toString(QUrl::FullyEncoded).toUtf8();
+        setBase(std::string_view(text.constData(), size_t(text.size())));
+    }
+
+    // Whether an address with a scheme is kept as written: all but those
+    // whose scheme is the base's own and that go on without "//", which the
+    // URL parser reads as relative.
+    bool keptAsWritten(std::string_view v) const
+    {
+        if (!hasScheme(v))
+            return false;
+        if (!m_ok)
+            return true;
+        const size_t colon = v.find(':');
+        if (colon != m_scheme.size())
+            return true;
+        for (size_t i = 0; i < colon; ++i)
+            if ((static_cast<unsigned char>(v[i]) | 0x20) != static_cast<unsigned char>(m_scheme[i]))
+                return true;
+        const std::string_view rest = v.substr(colon + 1);
+        return rest.size() >= 2 && rest[0] == '/' && rest[1] == '/';
     }
 
     QString resolve(std::string_view ref)
     {
-        if (!quick(ref))
-            return m_base.resolved(QUrl(toQString(ref), QUrl::TolerantMode)).toString();
-        // Only plain ASCII gets here.
-        return QString::fromLatin1(m_out.data(), qsizetype(m_out.size()));
+        if (quick(ref) || standard(ref))
+            return QString::fromUtf8(m_out.data(), qsizetype(m_out.size())); // ASCII by now
+        return m_base.resolved(QUrl(toQString(ref), QUrl::TolerantMode)).toString(QUrl::FullyEncoded);
     }
 
 private:
+    bool setBase(std::string_view s);
+    bool standard(std::string_view ref);
     bool quick(std::string_view ref)
     {
         if (!m_ok || !allPlain(ref) || ref.starts_with("//"))
@@ -74,6 +85,8 @@ private:
         const std::string_view beforeFragment = ref.substr(0, std::min(fragAt, ref.size()));
         const bool refHasQuery = pathEnd < beforeFragment.size();
         const std::string_view refQuery = refHasQuery ? beforeFragment.substr(pathEnd + 1) : std::string_view();
+        if (refQuery.find('\'') != std::string_view::npos)
+            return false; // percent-encoded in the query of a special URL
 
         m_work.clear();
         bool hasQuery = refHasQuery;
@@ -96,6 +109,8 @@ private:
             m_work += path;
         }
         removeDotSegments(m_work);
+        if (m_work.empty())
+            m_work = '/';
 
         m_out.assign(m_prefix);
         m_out += m_work;
@@ -110,6 +125,7 @@ private:
 
     QUrl m_base;
     bool m_ok = false;
+    std::string m_scheme;
     std::string m_prefix; // scheme://authority
     std::string m_path;
     std::string m_query;

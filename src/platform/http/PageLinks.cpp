@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 
@@ -20,24 +21,36 @@
 // sections, plaintext. Attribute values are decoded (character references,
 // line ends, NUL) only for the few attributes the lists need.
 //
-// The tree builder's influence on tokenizing is followed as far as it
-// matters for these lists:
+// The tree builder decides which tags count and how the tokenizer goes on,
+// so the scanner keeps the tree builder's stack of open elements, names
+// only (interned exactly, HTML and foreign namespaces apart), with the
+// rules that push and pop it: elements closed implicitly (p by blocks, li,
+// dd and dt, headings, options, table sections and cells), the scopes of
+// end tags, the special elements that stop "any other end tag", the
+// insertion modes of tables and select, and foreign content with its
+// integration points, break-out start tags and the </p> and </br> that
+// leave it. Every question asked of the stack (is an element of this name
+// in scope, which is the nearest special element, ...) is answered in
+// constant time from per-name and per-kind indexes, so that no page shape
+// makes the scan slower than linear.
 // - raw text, RCDATA, script and plaintext elements switch the tokenizer
 //   only when inserted as HTML; inside <svg> and <math> they are ordinary
-//   elements, and CDATA sections are recognised there. A small stack of
-//   the open foreign elements (with HTML inside their integration points)
-//   tells which applies; start tags that break out of foreign content
-//   (<p>, <div>, <img>, <font color> and the rest) close it.
+//   elements, and CDATA sections are recognised there.
+// - only HTML <a>, <area>, <img> and <base> count. An <area> or <base>
+//   inside <svg> or <math> is another element of that namespace; <a href>
+//   and <a xlink:href> there stay in the link list, as they are links a
+//   reader can follow like any other.
 // - inside <select>, tags other than those that end the select (and
 //   <script>) are dropped, so links and images there do not count.
 // - <image> outside foreign content is an <img>.
-// What the tokenizer cannot know without building the whole tree is left
-// out on purpose: a page that turns into a frameset has everything but
-// <frameset>, <frame> and <noframes> after that point dropped by a browser,
-// while the lists here still hold the links written there. Formatting
-// elements that a tree builder copies into later blocks are listed once,
-// as written, and elements it moves out of a table keep their place in
-// the order written.
+// Left out, as they change no list but would need the whole tree: the
+// list of active formatting elements (an end tag of a formatting element
+// with a block inside takes only that element off the stack, and formatting
+// elements are not opened again after a block closed them), foster
+// parenting (content misplaced in a table keeps its place in the order
+// written) and framesets (a page that turns into a frameset has everything
+// but <frameset>, <frame> and <noframes> after that point dropped by a
+// browser, while the lists here still hold the links written there).
 
 namespace http {
 
@@ -73,18 +86,184 @@ enum class Tag : unsigned char {
     Mglyph,
     Malignmark,
     Font,
-    Breakout, // leaves foreign content when it starts
-    // select and tables
+    // the tree builder's own cases
+    Html,
+    Head,
+    Body,
+    Frameset,
+    P,
+    Li,
+    DdDt,
+    Heading,
+    Button,
+    Option, // option optgroup
+    Form,
+    Hr,
+    Br,
+    Nobr,
     Select,
     Input,
     Keygen,
     Table,
-    TablePart, // caption tbody tfoot thead tr td th
+    Caption,
+    Colgroup,
+    Col,
+    TBody, // tbody tfoot thead
+    Tr,
+    Td, // td th
     Template,
 };
 
-// A tag name of up to eight letters as one number, the first letter in the
-// low byte, so that names are told apart by integer compares.
+// What the rules say of an HTML element name.
+enum : std::uint16_t {
+    kSpecial = 1 << 0,    // stops "any other end tag"
+    kScope = 1 << 1,      // bounds the default scope
+    kButton = 1 << 2,     // bounds button scope too
+    kList = 1 << 3,       // bounds list item scope too
+    kTableScope = 1 << 4, // bounds table scope
+    kContext = 1 << 5,    // decides the insertion mode of tables
+    kClosesP = 1 << 6,    // a start tag closes a p in button scope
+    kVoid = 1 << 7,       // never open
+    kFormatting = 1 << 8,
+    kBlockEnd = 1 << 9,   // the end tag closes the element when in scope
+    kBreakout = 1 << 10,  // the start tag leaves foreign content
+    kLiPasses = 1 << 11,  // special, but <li> and <dd> look past it
+};
+
+struct KnownName {
+    const char *name;
+    Tag tag;
+    std::uint16_t props;
+};
+
+constexpr std::uint16_t kBlock = kSpecial | kClosesP | kBlockEnd;
+constexpr KnownName kKnownNames[] = {
+    {"a", Tag::A, kFormatting},
+    {"address", Tag::Other, kBlock | kLiPasses},
+    {"applet", Tag::Other, kSpecial | kScope | kBlockEnd},
+    {"area", Tag::Area, kSpecial | kVoid},
+    {"article", Tag::Other, kBlock},
+    {"aside", Tag::Other, kBlock},
+    {"b", Tag::Other, kFormatting | kBreakout},
+    {"base", Tag::Base, kSpecial | kVoid},
+    {"basefont", Tag::Other, kSpecial | kVoid},
+    {"bgsound", Tag::Other, kSpecial | kVoid},
+    {"big", Tag::Other, kFormatting | kBreakout},
+    {"blockquote", Tag::Other, kBlock | kBreakout},
+    {"body", Tag::Body, kSpecial | kBreakout},
+    {"br", Tag::Br, kSpecial | kVoid | kBreakout},
+    {"button", Tag::Button, kSpecial | kButton | kBlockEnd},
+    {"caption", Tag::Caption, kSpecial | kScope | kContext},
+    {"center", Tag::Other, kBlock | kBreakout},
+    {"code", Tag::Other, kFormatting | kBreakout},
+    {"col", Tag::Col, kSpecial | kVoid},
+    {"colgroup", Tag::Colgroup, kSpecial | kContext},
+    {"dd", Tag::DdDt, kSpecial | kBreakout},
+    {"details", Tag::Other, kBlock},
+    {"dialog", Tag::Other, kClosesP | kBlockEnd},
+    {"dir", Tag::Other, kBlock},
+    {"div", Tag::Other, kBlock | kBreakout | kLiPasses},
+    {"dl", Tag::Other, kBlock | kBreakout},
+    {"dt", Tag::DdDt, kSpecial | kBreakout},
+    {"em", Tag::Other, kFormatting | kBreakout},
+    {"embed", Tag::Other, kSpecial | kVoid | kBreakout},
+    {"fieldset", Tag::Other, kBlock},
+    {"figcaption", Tag::Other, kBlock},
+    {"figure", Tag::Other, kBlock},
+    {"font", Tag::Font, kFormatting},
+    {"footer", Tag::Other, kBlock},
+    {"form", Tag::Form, kBlock},
+    {"frame", Tag::Other, kSpecial | kVoid},
+    {"frameset", Tag::Frameset, kSpecial},
+    {"h1", Tag::Heading, kSpecial | kClosesP | kBreakout},
+    {"h2", Tag::Heading, kSpecial | kClosesP | kBreakout},
+    {"h3", Tag::Heading, kSpecial | kClosesP | kBreakout},
+    {"h4", Tag::Heading, kSpecial | kClosesP | kBreakout},
+    {"h5", Tag::Heading, kSpecial | kClosesP | kBreakout},
+    {"h6", Tag::Heading, kSpecial | kClosesP | kBreakout},
+    {"head", Tag::Head, kSpecial | kBreakout},
+    {"header", Tag::Other, kBlock},
+    {"hgroup", Tag::Other, kBlock},
+    {"hr", Tag::Hr, kSpecial | kVoid | kBreakout},
+    {"html", Tag::Html, kSpecial | kScope | kTableScope | kContext},
+    {"i", Tag::Other, kFormatting | kBreakout},
+    {"iframe", Tag::Iframe, kSpecial},
+    {"image", Tag::Image, 0},
+    {"img", Tag::Img, kSpecial | kVoid | kBreakout},
+    {"input", Tag::Input, kSpecial | kVoid},
+    {"keygen", Tag::Keygen, kSpecial | kVoid},
+    {"li", Tag::Li, kSpecial | kBreakout},
+    {"link", Tag::Other, kSpecial | kVoid},
+    {"listing", Tag::Other, kBlock | kBreakout},
+    {"main", Tag::Other, kBlock},
+    {"marquee", Tag::Other, kSpecial | kScope | kBlockEnd},
+    {"menu", Tag::Other, kBlock | kBreakout},
+    {"meta", Tag::Other, kSpecial | kVoid | kBreakout},
+    {"nav", Tag::Other, kBlock},
+    {"nobr", Tag::Nobr, kFormatting | kBreakout},
+    {"noembed", Tag::Noembed, kSpecial},
+    {"noframes", Tag::Noframes, kSpecial},
+    {"noscript", Tag::Other, kSpecial},
+    {"object", Tag::Other, kSpecial | kScope | kBlockEnd},
+    {"ol", Tag::Other, kBlock | kList | kBreakout},
+    {"optgroup", Tag::Option, 0},
+    {"option", Tag::Option, 0},
+    {"p", Tag::P, kSpecial | kClosesP | kBreakout | kLiPasses},
+    {"param", Tag::Other, kSpecial | kVoid},
+    {"plaintext", Tag::Plaintext, kSpecial | kClosesP},
+    {"pre", Tag::Other, kBlock | kBreakout},
+    {"ruby", Tag::Other, kBreakout},
+    {"s", Tag::Other, kFormatting | kBreakout},
+    {"script", Tag::Script, kSpecial},
+    {"search", Tag::Other, kBlock},
+    {"section", Tag::Other, kBlock},
+    {"select", Tag::Select, kSpecial},
+    {"small", Tag::Other, kFormatting | kBreakout},
+    {"source", Tag::Other, kSpecial | kVoid},
+    {"span", Tag::Other, kBreakout},
+    {"strike", Tag::Other, kFormatting | kBreakout},
+    {"strong", Tag::Other, kFormatting | kBreakout},
+    {"style", Tag::Style, kSpecial},
+    {"sub", Tag::Other, kBreakout},
+    {"summary", Tag::Other, kBlock},
+    {"sup", Tag::Other, kBreakout},
+    {"table", Tag::Table, kSpecial | kScope | kTableScope | kContext | kBreakout},
+    {"tbody", Tag::TBody, kSpecial | kContext},
+    {"td", Tag::Td, kSpecial | kScope | kContext},
+    {"template", Tag::Template, kSpecial | kScope | kTableScope | kContext},
+    {"textarea", Tag::Textarea, kSpecial},
+    {"tfoot", Tag::TBody, kSpecial | kContext},
+    {"th", Tag::Td, kSpecial | kScope | kContext},
+    {"thead", Tag::TBody, kSpecial | kContext},
+    {"title", Tag::Title, kSpecial},
+    {"tr", Tag::Tr, kSpecial | kContext},
+    {"track", Tag::Other, kSpecial | kVoid},
+    {"tt", Tag::Other, kFormatting | kBreakout},
+    {"u", Tag::Other, kFormatting | kBreakout},
+    {"ul", Tag::Other, kBlock | kList | kBreakout},
+    {"var", Tag::Other, kBreakout},
+    {"wbr", Tag::Other, kSpecial | kVoid},
+    {"xmp", Tag::Xmp, kSpecial | kClosesP},
+    // foreign content; what they are there is decided when they open
+    {"svg", Tag::Svg, 0},
+    {"math", Tag::Math, 0},
+    {"foreignobject", Tag::ForeignObject, 0},
+    {"desc", Tag::Desc, 0},
+    {"annotation-xml", Tag::AnnotationXml, 0},
+    {"mi", Tag::MathText, 0},
+    {"mo", Tag::MathText, 0},
+    {"mn", Tag::MathText, 0},
+    {"ms", Tag::MathText, 0},
+    {"mtext", Tag::MathText, 0},
+    {"mglyph", Tag::Mglyph, 0},
+    {"malignmark", Tag::Malignmark, 0},
+};
+// Name ids: 0 is none, 1.. the known names in table order, then the
+// names a page brings, interned as they come.
+constexpr std::uint32_t kKnownCount = std::size(kKnownNames) + 1;
+
+// A tag name of up to eight bytes as one number, the first in the low byte,
+// zero past the end; a name of up to fifteen bytes is two of them, exactly.
 constexpr std::uint64_t nameKey(std::string_view w)
 {
     std::uint64_t k = 0;
@@ -104,163 +283,114 @@ inline std::uint64_t load8(const char *p)
     }
 }
 
-// lo and hi: the name's first and next eight bytes, zero past its end.
-Tag classify(std::uint64_t lo, std::uint64_t hi, size_t len)
+inline std::uint64_t keyHash(std::uint64_t lo, std::uint64_t hi)
 {
-    auto is = [&](std::string_view w) { return lo == nameKey(w); };
-    switch (len) {
-    case 1:
-        switch (char(lo)) {
-        case 'a':
-            return Tag::A;
-        case 'b':
-        case 'i':
-        case 'p':
-        case 's':
-        case 'u':
-            return Tag::Breakout;
-        default:
-            return Tag::Other;
-        }
-    case 2:
-        if (is("mi") || is("mo") || is("mn") || is("ms"))
-            return Tag::MathText;
-        if (is("td") || is("th") || is("tr"))
-            return Tag::TablePart;
-        if (is("br") || is("dd") || is("dl") || is("dt") || is("em") || is("hr") || is("li") || is("ol") || is("tt")
-            || is("ul") || (char(lo) == 'h' && char(lo >> 8) >= '1' && char(lo >> 8) <= '6'))
-            return Tag::Breakout;
-        return Tag::Other;
-    case 3:
-        if (is("img"))
-            return Tag::Img;
-        if (is("svg"))
-            return Tag::Svg;
-        if (is("xmp"))
-            return Tag::Xmp;
-        if (is("big") || is("div") || is("pre") || is("sub") || is("sup") || is("var"))
-            return Tag::Breakout;
-        return Tag::Other;
-    case 4:
-        if (is("area"))
-            return Tag::Area;
-        if (is("base"))
-            return Tag::Base;
-        if (is("math"))
-            return Tag::Math;
-        if (is("desc"))
-            return Tag::Desc;
-        if (is("font"))
-            return Tag::Font;
-        if (is("body") || is("code") || is("head") || is("menu") || is("meta") || is("nobr") || is("ruby")
-            || is("span"))
-            return Tag::Breakout;
-        return Tag::Other;
-    case 5:
-        if (is("image"))
-            return Tag::Image;
-        if (is("title"))
-            return Tag::Title;
-        if (is("style"))
-            return Tag::Style;
-        if (is("mtext"))
-            return Tag::MathText;
-        if (is("input"))
-            return Tag::Input;
-        if (is("table"))
-            return Tag::Table;
-        if (is("tbody") || is("tfoot") || is("thead"))
-            return Tag::TablePart;
-        if (is("embed") || is("small"))
-            return Tag::Breakout;
-        return Tag::Other;
-    case 6:
-        if (is("iframe"))
-            return Tag::Iframe;
-        if (is("script"))
-            return Tag::Script;
-        if (is("select"))
-            return Tag::Select;
-        if (is("keygen"))
-            return Tag::Keygen;
-        if (is("mglyph"))
-            return Tag::Mglyph;
-        if (is("center") || is("strong") || is("strike"))
-            return Tag::Breakout;
-        return Tag::Other;
-    case 7:
-        if (is("noembed"))
-            return Tag::Noembed;
-        if (is("caption"))
-            return Tag::TablePart;
-        if (is("listing"))
-            return Tag::Breakout;
-        return Tag::Other;
-    case 8:
-        if (is("template"))
-            return Tag::Template;
-        if (is("textarea"))
-            return Tag::Textarea;
-        if (is("noframes"))
-            return Tag::Noframes;
-        return Tag::Other;
-    case 9:
-        return is("plaintex") && hi == nameKey("t") ? Tag::Plaintext : Tag::Other;
-    case 10:
-        if (is("blockquo") && hi == nameKey("te"))
-            return Tag::Breakout;
-        if (is("malignma") && hi == nameKey("rk"))
-            return Tag::Malignmark;
-        return Tag::Other;
-    case 13:
-        return is("foreigno") && hi == nameKey("bject") ? Tag::ForeignObject : Tag::Other;
-    case 14:
-        return is("annotati") && hi == nameKey("on-xml") ? Tag::AnnotationXml : Tag::Other;
-    default:
-        return Tag::Other;
-    }
+    return (lo * 0x9E3779B97F4A7C15ull) ^ ((hi + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full);
 }
 
-// Elements that no end tag closes, with html, head and body, which no tag
-// opens again: neither is counted as open. lo is the name as nameKey().
-bool neverOpen(std::uint64_t lo, size_t len)
-{
-    auto is = [&](std::string_view w) { return lo == nameKey(w); };
-    switch (len) {
-    case 2:
-        return is("br") || is("hr");
-    case 3:
-        return is("col") || is("img") || is("wbr");
-    case 4:
-        return is("area") || is("base") || is("link") || is("meta") || is("html") || is("head") || is("body");
-    case 5:
-        return is("embed") || is("frame") || is("image") || is("input") || is("param") || is("track");
-    case 6:
-        return is("keygen") || is("source");
-    case 7:
-        return is("bgsound");
-    case 8:
-        return is("basefont");
-    default:
-        return false;
+// Names of up to fifteen bytes to ids, by open addressing; the known names
+// are entered once for all pages, the page's own names per scan.
+class NameTable {
+public:
+    explicit NameTable(unsigned bits)
+        : m_bits(bits)
+        , m_slots(size_t(1) << bits)
+    {
     }
+    std::uint32_t find(std::uint64_t lo, std::uint64_t hi) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = size_t(keyHash(lo, hi) >> (64 - m_bits));; i = (i + 1) & mask) {
+            const Slot &s = m_slots[i];
+            if (s.id == 0)
+                return 0;
+            if (s.lo == lo && s.hi == hi)
+                return s.id;
+        }
+    }
+    void add(std::uint64_t lo, std::uint64_t hi, std::uint32_t id)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        place({lo, hi, id});
+        ++m_used;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t lo = 0;
+        std::uint64_t hi = 0;
+        std::uint32_t id = 0;
+    };
+    void place(const Slot &n)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t(keyHash(n.lo, n.hi) >> (64 - m_bits));
+        while (m_slots[i].id != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = n;
+    }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        ++m_bits;
+        m_slots.assign(size_t(1) << m_bits, Slot{});
+        for (const Slot &s : old)
+            if (s.id != 0)
+                place(s);
+    }
+    unsigned m_bits;
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
+const NameTable &knownNames()
+{
+    static const NameTable table = [] {
+        NameTable t(9);
+        std::uint32_t id = 1;
+        for (const KnownName &k : kKnownNames) {
+            const std::string_view n(k.name);
+            t.add(nameKey(n), n.size() > 8 ? nameKey(n.substr(8)) : 0, id++);
+        }
+        return t;
+    }();
+    return table;
 }
 
 enum class Ns : unsigned char { Html, Svg, MathMl };
 
-// An element open inside foreign content.
-struct Open {
+// The kinds of open element the stack keeps an index of, innermost last.
+enum : std::uint8_t {
+    kInScope = 1 << 0,    // bounds the default scope
+    kInButton = 1 << 1,   // bounds button scope
+    kInList = 1 << 2,     // bounds list item scope
+    kInTable = 1 << 3,    // bounds table scope
+    kInSpecial = 1 << 4,  // special
+    kInLiStop = 1 << 5,   // special, and not address, div or p
+    kInHtml = 1 << 6,     // an HTML element
+    kInContext = 1 << 7,  // decides the insertion mode of tables
+};
+constexpr int kKinds = 8;
+
+// An open element.
+struct Elem {
+    std::uint32_t name;
+    std::uint32_t below; // the next element of the same name and namespace family further down, or kNone
     Ns ns;
     Tag tag;
-    bool htmlIntegration; // foreignObject, desc, title in SVG; annotation-xml for HTML
-    std::string name;
+    std::uint8_t kinds;
+    std::uint8_t flags;
 };
+enum : std::uint8_t {
+    kHtmlIntegration = 1, // foreignObject, desc, title in SVG; annotation-xml for HTML
+    kMathText = 2,        // mi mo mn ms mtext
+    kGone = 4,            // taken off the stack from within, left as a placeholder
+};
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-// Start tags that end foreign content (with <font> when it has a color,
-// face or size).
-bool breaksOut(Tag t) { return t == Tag::Breakout || t == Tag::Img || t == Tag::Table; }
-
-bool isMathText(const Open &o) { return o.ns == Ns::MathMl && o.tag == Tag::MathText; }
+enum class Mode : unsigned char { Body, Table, TableBody, Row, Cell, Caption, ColumnGroup };
 
 enum class Kind : unsigned char { Anchor, Image, Base };
 // A list entry, trimmed: a piece of the page itself or, where the value
@@ -272,20 +402,19 @@ struct Raw {
     size_t length;
 };
 
-constexpr unsigned kOpenCounts = 1024;
-
 // What the tag scanner keeps of one tag.
 struct TagToken {
     bool end = false;
     bool selfClosing = false;
     Tag tag = Tag::Other;
+    std::uint16_t props = 0;
+    std::uint32_t id = 0;
     char name[16];
-    size_t nameLen = 0; // 16 and up: longer than any name of interest
+    size_t nameLen = 0;
     // the attribute asked for (the first of either name), decoded
     const char *want1 = nullptr;
     const char *want2 = nullptr;
     bool wantFontAttrs = false;
-    unsigned hash = 0; // of the name, for the open element counts
     bool found = false;
     bool fontAttr = false;
     // the value as written; valueBegin is null for an attribute without one
@@ -299,7 +428,16 @@ public:
         : m_begin(b)
         , m_p(b)
         , m_end(e)
+        , m_names(6)
     {
+        m_topHtml.assign(kKnownCount, kNone);
+        m_topForeign.assign(kKnownCount, kNone);
+        m_stack.reserve(64);
+        for (auto &k : m_kinds)
+            k.reserve(16);
+        // html and body, which no tag takes off
+        pushHtml(idOf("html"), Tag::Html, kKnownNames[idOf("html") - 1].props);
+        pushHtml(idOf("body"), Tag::Body, kKnownNames[idOf("body") - 1].props);
     }
 
     void run();
@@ -318,23 +456,64 @@ private:
     // The tokenizer states after a start tag other than data.
     enum class Text { Data, RcData, RawText, ScriptData, PlainText };
 
+    static std::uint32_t idOf(std::string_view known)
+    {
+        return knownNames().find(nameKey(known), known.size() > 8 ? nameKey(known.substr(8)) : 0);
+    }
+
     bool readTag(TagToken &t);
+    std::uint32_t pageName(const char *nameBegin, const TagToken &t);
     void startTag(TagToken &t);
     void endTag(const TagToken &t);
     void htmlStartTag(TagToken &t);
+    bool tableStartTag(const TagToken &t);
+    void htmlEndTag(const TagToken &t);
+    bool tableEndTag(const TagToken &t);
     void foreignEndTag(const TagToken &t);
-    void htmlEndTagInForeign(const TagToken &t);
     void markupDeclaration();
     void skipPast(char c);
     void rawText(const char *name, size_t len, bool script);
     bool appropriateEndTag(const char *p, const char *name, size_t len) const;
     void tagAt(const char *p);
+    void textEndTagAt(const char *p)
+    {
+        m_closingText = true;
+        tagAt(p);
+    }
     void nameAttributes(TagToken &t, bool foreign) const;
     void record(TagToken &t);
-
-    bool inForeign() const { return !m_open.empty() && m_open.back().ns != Ns::Html; }
-
     Raw entry(Kind kind, const TagToken &t);
+
+    // The stack of open elements.
+    void push(std::uint32_t name, Ns ns, Tag tag, std::uint8_t kinds, std::uint8_t flags);
+    void pushHtml(std::uint32_t name, Tag tag, std::uint16_t props);
+    void pushForeign(const TagToken &t, Ns ns);
+    void pop();
+    void popTo(std::uint32_t at); // pops the element at and everything above it
+    void takeOut(std::uint32_t at);
+    void removeFromWithin(std::uint32_t at);
+    void closeFormatting(std::uint32_t at);
+    void closeP();
+    void leaveSelect();
+    const Elem &current() const { return m_stack.back(); }
+    std::uint32_t nearest(int kind) const { return m_kinds[kind].empty() ? 0 : m_kinds[kind].back(); }
+    std::uint32_t topHtml(std::uint32_t id) const { return id < m_topHtml.size() ? m_topHtml[id] : kNone; }
+    std::uint32_t topHtml(std::string_view known) const { return topHtml(idOf(known)); }
+    bool inScope(std::uint32_t at) const { return at != kNone && at >= nearest(0); }
+    bool inButtonScope(std::uint32_t at) const { return inScope(at) && at >= nearest(1); }
+    bool inListScope(std::uint32_t at) const { return inScope(at) && at >= nearest(2); }
+    bool inTableScope(std::uint32_t at) const { return at != kNone && at >= nearest(3); }
+    Mode mode() const;
+    bool foreignCurrent() const { return current().ns != Ns::Html; }
+    // Whether a start tag is read by the HTML rules where the stack is now.
+    bool startsAsHtml(const TagToken &t) const
+    {
+        const Elem &cur = current();
+        return cur.ns == Ns::Html || (cur.flags & kHtmlIntegration)
+               || ((cur.flags & kMathText) && t.tag != Tag::Mglyph && t.tag != Tag::Malignmark)
+               || (cur.ns == Ns::MathMl && cur.tag == Tag::AnnotationXml && t.tag == Tag::Svg);
+    }
+    bool breaksOut(const TagToken &t) const { return (t.props & kBreakout) || (t.tag == Tag::Font && t.fontAttr); }
 
     TagToken m_token; // the tag being read, kept to save setting it up per tag
     const char *m_begin;
@@ -344,14 +523,21 @@ private:
     Text m_text = Text::Data;
     char m_rawName[16]; // the element whose end tag ends its text
     size_t m_rawLen = 0;
-    std::vector<Open> m_open; // empty outside <svg> and <math>
+    bool m_closingText = false; // the end tag being read ends raw text
     bool m_inSelect = false;
     int m_templatesInSelect = 0;
     bool m_selectInTable = false;
-    int m_tables = 0;
-    // Open HTML elements outside foreign content, counted by name hash;
-    // approximate, as elements closed implicitly are not taken off.
-    unsigned short m_htmlOpen[kOpenCounts] = {};
+    std::uint32_t m_formAt = kNone; // the form element pointer
+
+    std::vector<Elem> m_stack;
+    std::vector<std::uint32_t> m_kinds[kKinds];
+    // The innermost open element of each name, HTML and foreign apart.
+    std::vector<std::uint32_t> m_topHtml;
+    std::vector<std::uint32_t> m_topForeign;
+    NameTable m_names; // the page's own names of up to fifteen bytes
+    std::unordered_map<std::string, std::uint32_t> m_longNames;
+    std::uint32_t m_nextId = kKnownCount;
+    std::string m_longName;
 };
 
 // Reads one tag from just after "<" or "</". Gives false when the page ends
@@ -365,8 +551,7 @@ bool Scanner::readTag(TagToken &t)
     t.fontAttr = false;
     t.selfClosing = false;
     t.valueBegin = t.valueEnd = nullptr;
-    std::memset(t.name, 0, sizeof t.name); // the classifier reads all of it
-    unsigned h = 2166136261u;
+    std::memset(t.name, 0, sizeof t.name); // the keys are read from all of it
     while (p < e) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (kChars.c[c] & kEndsTagName)
@@ -374,19 +559,56 @@ bool Scanner::readTag(TagToken &t)
         const unsigned char l = c == 0 ? 0xFF : lower(c); // NUL is U+FFFD: never a name of ours
         if (t.nameLen < sizeof t.name)
             t.name[t.nameLen] = char(l);
-        h = (h ^ l) * 16777619u;
         ++t.nameLen;
         ++p;
     }
-    if (t.nameLen < sizeof t.name) {
-        t.tag = classify(load8(t.name), load8(t.name + 8), t.nameLen);
-    } else {
-        t.tag = Tag::Other;
-    }
-    t.hash = h % kOpenCounts;
+    const char *nameBegin = m_p;
     m_p = p;
+    if (p >= e)
+        return false;
+    if (t.nameLen < sizeof t.name) {
+        const std::uint64_t lo = load8(t.name), hi = load8(t.name + 8);
+        if (const std::uint32_t id = knownNames().find(lo, hi)) {
+            t.id = id;
+            t.tag = kKnownNames[id - 1].tag;
+            t.props = kKnownNames[id - 1].props;
+            return true;
+        }
+    }
+    t.tag = Tag::Other;
+    t.props = 0;
+    t.id = pageName(nameBegin, t);
     // The caller decides from the name which attribute it needs.
-    return p < e;
+    return true;
+}
+
+// The id of a name that is none of the known ones.
+std::uint32_t Scanner::pageName(const char *nameBegin, const TagToken &t)
+{
+    std::uint32_t id;
+    if (t.nameLen < sizeof t.name) {
+        const std::uint64_t lo = load8(t.name), hi = load8(t.name + 8);
+        id = m_names.find(lo, hi);
+        if (id == 0) {
+            id = m_nextId++;
+            m_names.add(lo, hi, id);
+        }
+    } else {
+        m_longName.clear();
+        for (const char *q = nameBegin; q < nameBegin + t.nameLen; ++q) {
+            const unsigned char c = static_cast<unsigned char>(*q);
+            m_longName += char(c == 0 ? 0xFF : lower(c));
+        }
+        const auto [it, added] = m_longNames.try_emplace(m_longName, m_nextId);
+        if (added)
+            ++m_nextId;
+        id = it->second;
+    }
+    if (id >= m_topHtml.size()) {
+        m_topHtml.resize(id + 1, kNone);
+        m_topForeign.resize(id + 1, kNone);
+    }
+    return id;
 }
 
 void Scanner::nameAttributes(TagToken &t, bool foreign) const
@@ -397,12 +619,15 @@ void Scanner::nameAttributes(TagToken &t, bool foreign) const
         return;
     switch (t.tag) {
     case Tag::A:
-    case Tag::Area:
-    case Tag::Base:
         t.want1 = "href";
         // Foreign elements carry the XLink form of the attribute as well.
         if (foreign)
             t.want2 = "xlink:href";
+        break;
+    case Tag::Area:
+    case Tag::Base:
+        if (!foreign)
+            t.want1 = "href";
         break;
     case Tag::Img:
     case Tag::Image:
@@ -480,13 +705,7 @@ void Scanner::tagAt(const char *p)
     }
     // Whether this start tag makes a foreign element decides how its
     // attributes read; it can only be one when foreign content is open.
-    bool foreign = false;
-    if (!t.end && !m_open.empty()) {
-        const Open &cur = m_open.back();
-        foreign = cur.ns != Ns::Html && !cur.htmlIntegration
-                  && !(isMathText(cur) && t.tag != Tag::Mglyph && t.tag != Tag::Malignmark)
-                  && !breaksOut(t.tag);
-    }
+    const bool foreign = !t.end && !startsAsHtml(t) && !(t.props & kBreakout);
     nameAttributes(t, foreign);
 
     // Attributes, from the state after the tag name.
@@ -607,6 +826,7 @@ Raw Scanner::entry(Kind kind, const TagToken &t)
     return {kind, true, at, v.size()};
 }
 
+// Called for HTML <a>, <area>, <img> and <base>, and for foreign <a>.
 void Scanner::record(TagToken &t)
 {
     if (!t.found)
@@ -632,92 +852,299 @@ void Scanner::record(TagToken &t)
     }
 }
 
-void Scanner::startTag(TagToken &t)
+void Scanner::push(std::uint32_t name, Ns ns, Tag tag, std::uint8_t kinds, std::uint8_t flags)
 {
-    if (m_open.empty()) {
-        htmlStartTag(t);
-        return;
-    }
-    const Open &cur = m_open.back();
-    const bool asHtml = cur.ns == Ns::Html || cur.htmlIntegration
-                        || (isMathText(cur) && t.tag != Tag::Mglyph && t.tag != Tag::Malignmark)
-                        || (cur.ns == Ns::MathMl && cur.tag == Tag::AnnotationXml && t.tag == Tag::Svg);
-    if (asHtml) {
-        htmlStartTag(t);
-        return;
-    }
-    if (breaksOut(t.tag) || (t.tag == Tag::Font && t.fontAttr)) {
-        // Back to the nearest HTML element or integration point, and the tag
-        // is read again as HTML there.
-        while (!m_open.empty()) {
-            const Open &o = m_open.back();
-            if (o.ns == Ns::Html || o.htmlIntegration || isMathText(o))
-                break;
-            m_open.pop_back();
-        }
-        htmlStartTag(t);
-        return;
-    }
-    if (t.tag == Tag::Image)
-        t.tag = Tag::Other; // an SVG image, not an HTML one
-    else
-        record(t);
-    if (!t.selfClosing) {
-        const Ns ns = cur.ns;
-        bool integration = false;
-        if (ns == Ns::Svg)
-            integration = t.tag == Tag::ForeignObject || t.tag == Tag::Desc || t.tag == Tag::Title;
-        else if (t.tag == Tag::AnnotationXml && t.found) {
+    const auto at = std::uint32_t(m_stack.size());
+    std::uint32_t &top = ns == Ns::Html ? m_topHtml[name] : m_topForeign[name];
+    m_stack.push_back({name, top, ns, tag, kinds, flags});
+    top = at;
+    for (unsigned k = kinds; k; k &= k - 1)
+        m_kinds[std::countr_zero(k)].push_back(at);
+}
+
+void Scanner::pushHtml(std::uint32_t name, Tag tag, std::uint16_t props)
+{
+    std::uint8_t kinds = kInHtml;
+    if (props & kScope)
+        kinds |= kInScope;
+    if (props & kButton)
+        kinds |= kInButton;
+    if (props & kList)
+        kinds |= kInList;
+    if (props & kTableScope)
+        kinds |= kInTable;
+    if (props & kSpecial)
+        kinds |= (props & kLiPasses) ? kInSpecial : kInSpecial | kInLiStop;
+    if (props & kContext)
+        kinds |= kInContext;
+    push(name, Ns::Html, tag, kinds, 0);
+}
+
+// A foreign element of the namespace given; the few that are integration
+// points bound scopes and are special as well.
+void Scanner::pushForeign(const TagToken &t, Ns ns)
+{
+    std::uint8_t flags = 0;
+    bool special = false;
+    if (ns == Ns::Svg) {
+        special = t.tag == Tag::ForeignObject || t.tag == Tag::Desc || t.tag == Tag::Title;
+        flags = special ? kHtmlIntegration : 0;
+    } else if (t.tag == Tag::MathText) {
+        special = true;
+        flags = kMathText;
+    } else if (t.tag == Tag::AnnotationXml) {
+        special = true;
+        if (t.found) {
             std::string enc = t.valueBegin ? decodeAttributeValue(t.valueBegin, t.valueEnd) : std::string();
             for (char &ch : enc)
                 ch = char(lower(static_cast<unsigned char>(ch)));
-            integration = enc == "text/html" || enc == "application/xhtml+xml";
+            if (enc == "text/html" || enc == "application/xhtml+xml")
+                flags = kHtmlIntegration;
         }
-        m_open.push_back({ns, t.tag, integration, std::string(t.name, std::min(t.nameLen, sizeof t.name))});
     }
+    push(t.id, ns, t.tag, special ? kInScope | kInSpecial | kInLiStop : 0, flags);
+}
+
+void Scanner::pop()
+{
+    const Elem &e = m_stack.back();
+    if (!(e.flags & kGone))
+        (e.ns == Ns::Html ? m_topHtml : m_topForeign)[e.name] = e.below;
+    for (unsigned k = e.kinds; k; k &= k - 1)
+        m_kinds[std::countr_zero(k)].pop_back();
+    m_stack.pop_back();
+}
+
+void Scanner::popTo(std::uint32_t at)
+{
+    at = std::max<std::uint32_t>(at, 2); // html and body stay
+    while (m_stack.size() > at)
+        pop();
+    while (m_stack.size() > 2 && (current().flags & kGone))
+        pop();
+}
+
+// Takes an element off the stack from within: it stays as a placeholder
+// that no name finds, popped when it comes to the top.
+void Scanner::takeOut(std::uint32_t at)
+{
+    Elem &e = m_stack[at];
+    (e.ns == Ns::Html ? m_topHtml : m_topForeign)[e.name] = e.below;
+    e.flags |= kGone;
+}
+
+// Takes a special element off the stack from within; the indexes of the
+// kinds it is of lose it too. Only a form is taken off like this, and only
+// what was opened inside it moves in those indexes.
+void Scanner::removeFromWithin(std::uint32_t at)
+{
+    Elem &e = m_stack[at];
+    for (unsigned k = e.kinds; k; k &= k - 1) {
+        auto &v = m_kinds[std::countr_zero(k)];
+        const auto it = std::find(v.rbegin(), v.rend(), at); // near the end
+        if (it != v.rend())
+            v.erase(std::next(it).base());
+    }
+    e.kinds = 0;
+    takeOut(at);
+}
+
+// The end of a formatting element at, in scope: with no special element
+// above it, it closes what is above it; otherwise the adoption agency keeps
+// the elements above it open and only it is taken off.
+void Scanner::closeFormatting(std::uint32_t at)
+{
+    if (nearest(4) < at)
+        popTo(at);
+    else
+        takeOut(at);
+}
+
+void Scanner::closeP()
+{
+    const std::uint32_t p = topHtml("p");
+    if (inButtonScope(p))
+        popTo(p);
+}
+
+void Scanner::leaveSelect()
+{
+    m_inSelect = false;
+    m_templatesInSelect = 0;
+    const std::uint32_t s = topHtml("select");
+    if (s != kNone)
+        popTo(s);
+}
+
+Mode Scanner::mode() const
+{
+    switch (m_stack[nearest(7)].tag) {
+    case Tag::Table:
+        return Mode::Table;
+    case Tag::TBody:
+        return Mode::TableBody;
+    case Tag::Tr:
+        return Mode::Row;
+    case Tag::Td:
+        return Mode::Cell;
+    case Tag::Caption:
+        return Mode::Caption;
+    case Tag::Colgroup:
+        return Mode::ColumnGroup;
+    default:
+        return Mode::Body; // html, or template contents
+    }
+}
+
+void Scanner::startTag(TagToken &t)
+{
+    if (startsAsHtml(t)) {
+        htmlStartTag(t);
+        return;
+    }
+    if (breaksOut(t)) {
+        // Back to the nearest HTML element or integration point, and the tag
+        // is read again as HTML there.
+        while (foreignCurrent() && !(current().flags & (kHtmlIntegration | kMathText)))
+            pop();
+        htmlStartTag(t);
+        return;
+    }
+    if (t.tag == Tag::A)
+        record(t);
+    if (!t.selfClosing)
+        pushForeign(t, current().ns);
 }
 
 void Scanner::htmlStartTag(TagToken &t)
 {
-    if (m_inSelect && m_templatesInSelect > 0) {
-        // Template content inside a select is read as body content.
-        if (t.tag == Tag::Template)
-            ++m_templatesInSelect;
-    } else if (m_inSelect) {
+    if (m_inSelect && m_templatesInSelect == 0) {
         switch (t.tag) {
         case Tag::Template:
-            ++m_templatesInSelect;
+            ++m_templatesInSelect; // its content is read as body content
+            pushHtml(t.id, t.tag, t.props);
             return;
         case Tag::Select:
-            m_inSelect = false; // a select inside a select ends it
+            leaveSelect(); // a select inside a select ends it
             return;
         case Tag::Input:
         case Tag::Keygen:
         case Tag::Textarea:
-            m_inSelect = false;
+            leaveSelect();
             break;
         case Tag::Table:
-        case Tag::TablePart:
+        case Tag::Caption:
+        case Tag::TBody:
+        case Tag::Tr:
+        case Tag::Td:
             if (!m_selectInTable)
                 return;
-            m_inSelect = false;
+            leaveSelect();
             break;
         case Tag::Script:
             break;
         default:
-            return; // dropped by a browser
+            return; // dropped by a browser (options are left out: nothing in them counts)
         }
+    } else if (m_inSelect && t.tag == Tag::Template) {
+        ++m_templatesInSelect;
     }
     if (t.tag == Tag::Image)
         t.tag = Tag::Img;
-    const bool tracked = !m_open.empty();
+    if (mode() != Mode::Body && tableStartTag(t))
+        return;
     switch (t.tag) {
-    case Tag::A:
+    case Tag::Html:
+    case Tag::Head:
+    case Tag::Body:
+    case Tag::Frameset:
+    case Tag::Caption:
+    case Tag::Colgroup:
+    case Tag::Col:
+    case Tag::TBody:
+    case Tag::Tr:
+    case Tag::Td:
+        return; // nothing opens: ignored in body content
+    case Tag::A: {
+        record(t);
+        // An <a> still open ends before the next one starts.
+        const std::uint32_t a = topHtml(t.id);
+        if (inScope(a))
+            closeFormatting(a);
+        break;
+    }
     case Tag::Area:
     case Tag::Img:
     case Tag::Base:
         record(t);
+        return;
+    case Tag::Hr:
+        closeP();
+        return;
+    case Tag::Heading:
+        closeP();
+        if (current().tag == Tag::Heading)
+            pop();
         break;
+    case Tag::Li:
+    case Tag::DdDt: {
+        // The nearest special element other than address, div and p ends
+        // the search for a list item to close.
+        const std::uint32_t at = nearest(5);
+        const Elem &e = m_stack[at];
+        if (e.ns == Ns::Html && e.tag == t.tag && (t.tag == Tag::Li || e.tag == Tag::DdDt))
+            popTo(at);
+        closeP();
+        break;
+    }
+    case Tag::Button: {
+        const std::uint32_t b = topHtml(t.id);
+        if (inScope(b))
+            popTo(b);
+        break;
+    }
+    case Tag::Nobr: {
+        const std::uint32_t n = topHtml(t.id);
+        if (inScope(n))
+            closeFormatting(n);
+        break;
+    }
+    case Tag::Option:
+        if (current().ns == Ns::Html && current().name == idOf("option"))
+            pop();
+        break;
+    case Tag::Form: {
+        // One form at a time, outside templates: the tree builder keeps a
+        // pointer to it, which only its end tag clears.
+        const bool inTemplate = topHtml(idOf("template")) != kNone;
+        if (m_formAt != kNone && !inTemplate)
+            return;
+        closeP();
+        if (!inTemplate)
+            m_formAt = std::uint32_t(m_stack.size());
+        break;
+    }
+    case Tag::Table:
+        closeP();
+        break;
+    case Tag::Select:
+        m_inSelect = true;
+        m_templatesInSelect = 0;
+        m_selectInTable = m_stack[nearest(3)].tag == Tag::Table;
+        break;
+    case Tag::Svg:
+    case Tag::Math:
+        if (!t.selfClosing)
+            pushForeign(t, t.tag == Tag::Svg ? Ns::Svg : Ns::MathMl);
+        return;
+    default:
+        if (t.props & kVoid)
+            return;
+        if (t.props & kClosesP)
+            closeP();
+        break;
+    }
+    switch (t.tag) {
     case Tag::Title:
     case Tag::Textarea:
         m_text = Text::RcData;
@@ -735,113 +1162,303 @@ void Scanner::htmlStartTag(TagToken &t)
     case Tag::Plaintext:
         m_text = Text::PlainText;
         break;
-    case Tag::Svg:
-    case Tag::Math:
-        if (!t.selfClosing)
-            m_open.push_back({t.tag == Tag::Svg ? Ns::Svg : Ns::MathMl, t.tag, false,
-                              std::string(t.name, std::min(t.nameLen, sizeof t.name))});
-        return;
-    case Tag::Select:
-        m_inSelect = true;
-        m_selectInTable = m_tables > 0;
-        break;
-    case Tag::Table:
-        ++m_tables;
-        break;
     default:
         break;
     }
     if (m_text != Text::Data) {
-        m_rawLen = t.nameLen;
-        std::memcpy(m_rawName, t.name, t.nameLen);
+        m_rawLen = std::min(t.nameLen, sizeof m_rawName);
+        std::memcpy(m_rawName, t.name, m_rawLen);
     }
-    // HTML elements inside an integration point are tracked until they end,
-    // so that the foreign element around them is known again afterwards.
-    if (t.nameLen >= sizeof t.name || neverOpen(load8(t.name), t.nameLen))
-        return;
-    const std::string_view name(t.name, t.nameLen);
-    if (tracked) {
-        // Table parts outside a table are dropped.
-        static constexpr std::string_view kDropped[] = {"caption", "col", "colgroup", "frame", "tbody",
-                                                        "td",      "tfoot", "th",     "thead", "tr"};
-        if (std::find(std::begin(kDropped), std::end(kDropped), name) == std::end(kDropped))
-            m_open.push_back({Ns::Html, t.tag, false, std::string(name)});
+    pushHtml(t.id, t.tag, t.props);
+}
+
+// The table parts and <table> in the table insertion modes; gives false for
+// what the body rules take (with foster parenting, which changes nothing
+// here).
+bool Scanner::tableStartTag(const TagToken &t)
+{
+    const bool part = t.tag == Tag::Caption || t.tag == Tag::Colgroup || t.tag == Tag::Col || t.tag == Tag::TBody
+                      || t.tag == Tag::Tr || t.tag == Tag::Td;
+    // Back to the element that gives the mode: what was open above it
+    // (foster-parented) goes.
+    auto clearToContext = [this] { popTo(nearest(7) + 1); };
+    while (true) {
+        switch (mode()) {
+        case Mode::Body:
+            return false;
+        case Mode::ColumnGroup:
+            if (t.tag == Tag::Col)
+                return true;
+            if (t.tag == Tag::Template)
+                return false;
+            popTo(nearest(7)); // the column group ends; read the tag again
+            continue;
+        case Mode::Cell:
+        case Mode::Caption:
+            if (!part)
+                return false;
+            popTo(nearest(7)); // the cell or caption ends
+            continue;
+        case Mode::Row:
+            if (t.tag == Tag::Td) {
+                clearToContext();
+                pushHtml(t.id, t.tag, t.props);
+                return true;
+            }
+            if (t.tag == Tag::Table) {
+                const std::uint32_t table = topHtml(t.id);
+                if (!inTableScope(table))
+                    return true;
+                popTo(table);
+                continue;
+            }
+            if (!part)
+                return false;
+            popTo(nearest(7)); // the row ends
+            continue;
+        case Mode::TableBody:
+            if (t.tag == Tag::Tr) {
+                clearToContext();
+                pushHtml(t.id, t.tag, t.props);
+                return true;
+            }
+            if (t.tag == Tag::Td) {
+                clearToContext();
+                pushHtml(idOf("tr"), Tag::Tr, kKnownNames[idOf("tr") - 1].props);
+                continue;
+            }
+            if (t.tag == Tag::Table) {
+                const std::uint32_t table = topHtml(t.id);
+                if (!inTableScope(table))
+                    return true;
+                popTo(table);
+                continue;
+            }
+            if (!part)
+                return false;
+            popTo(nearest(7)); // the body section ends
+            continue;
+        case Mode::Table:
+            switch (t.tag) {
+            case Tag::Caption:
+            case Tag::Colgroup:
+            case Tag::TBody:
+                clearToContext();
+                pushHtml(t.id, t.tag, t.props);
+                return true;
+            case Tag::Col:
+                clearToContext();
+                pushHtml(idOf("colgroup"), Tag::Colgroup, kKnownNames[idOf("colgroup") - 1].props);
+                return true;
+            case Tag::Tr:
+            case Tag::Td:
+                clearToContext();
+                pushHtml(idOf("tbody"), Tag::TBody, kKnownNames[idOf("tbody") - 1].props);
+                continue;
+            case Tag::Table:
+                // A table inside a table ends the first.
+                popTo(nearest(7));
+                continue;
+            default:
+                return false;
+            }
+        }
     }
-    else if (m_htmlOpen[t.hash] < 0xFFFF)
-        ++m_htmlOpen[t.hash];
 }
 
 void Scanner::endTag(const TagToken &t)
 {
-    if (t.tag == Tag::Template && m_templatesInSelect > 0) {
-        --m_templatesInSelect;
+    if (m_closingText) {
+        // The end of raw text or RCDATA closes the element that holds it.
+        m_closingText = false;
+        popTo(std::uint32_t(m_stack.size() - 1));
         return;
     }
-    if (t.tag == Tag::Select && m_templatesInSelect == 0)
-        m_inSelect = false;
-    if (!m_open.empty()) {
-        if (m_open.back().ns == Ns::Html)
-            htmlEndTagInForeign(t);
-        else
-            foreignEndTag(t);
+    // Most end tags close the current element.
+    const Elem &cur = current();
+    if (cur.name == t.id && !m_inSelect && m_stack.size() > 2) {
+        popTo(std::uint32_t(m_stack.size() - 1));
         return;
     }
-    if (m_htmlOpen[t.hash] > 0)
-        --m_htmlOpen[t.hash];
-    switch (t.tag) {
-    case Tag::Table:
-        if (m_inSelect && m_selectInTable)
-            m_inSelect = false;
-        if (m_tables > 0)
-            --m_tables;
-        break;
-    case Tag::TablePart:
-        if (m_inSelect && m_selectInTable)
-            m_inSelect = false;
-        break;
-    default:
-        break;
-    }
+    if (foreignCurrent())
+        foreignEndTag(t);
+    else
+        htmlEndTag(t);
 }
 
 void Scanner::foreignEndTag(const TagToken &t)
 {
-    const std::string_view name(t.name, std::min(t.nameLen, sizeof t.name));
-    for (size_t i = m_open.size(); i > 0; --i) {
-        const Open &o = m_open[i - 1];
-        if (o.ns == Ns::Html)
-            break;
-        if (t.nameLen < sizeof t.name && o.name == name) {
-            m_open.resize(i - 1);
-            return;
-        }
+    if (t.tag == Tag::P || t.tag == Tag::Br) {
+        // These two leave foreign content first, as their start tags do.
+        while (foreignCurrent() && !(current().flags & (kHtmlIntegration | kMathText)))
+            pop();
+        htmlEndTag(t);
+        return;
     }
-    htmlEndTagInForeign(t);
+    // The innermost foreign element of that name closes, unless an HTML
+    // element comes first; then the HTML rules read the tag.
+    const std::uint32_t f = t.id < m_topForeign.size() ? m_topForeign[t.id] : kNone;
+    if (f != kNone && f > nearest(6)) {
+        popTo(f);
+        return;
+    }
+    htmlEndTag(t);
 }
 
-// An end tag read by the HTML rules while foreign content is open: it
-// closes the nearest open element of its name, but not across an
-// integration point, which bounds the scope of HTML end tags.
-void Scanner::htmlEndTagInForeign(const TagToken &t)
+void Scanner::htmlEndTag(const TagToken &t)
 {
-    const std::string_view name(t.name, std::min(t.nameLen, sizeof t.name));
-    for (size_t i = m_open.size(); i > 0; --i) {
-        const Open &o = m_open[i - 1];
-        if (o.ns == Ns::Html) {
-            if (t.nameLen < sizeof t.name && o.name == name) {
-                m_open.resize(i - 1);
-                return;
-            }
-        } else if (o.htmlIntegration || isMathText(o) || (o.ns == Ns::MathMl && o.tag == Tag::AnnotationXml)) {
+    if (m_inSelect && m_templatesInSelect == 0) {
+        switch (t.tag) {
+        case Tag::Select:
+            leaveSelect();
             return;
+        case Tag::Table:
+        case Tag::Caption:
+        case Tag::TBody:
+        case Tag::Tr:
+        case Tag::Td:
+            if (!m_selectInTable || !inTableScope(topHtml(t.id)))
+                return;
+            leaveSelect();
+            break;
+        default:
+            return; // ignored in a select
         }
     }
-    // An HTML element of that name open around the foreign content closes
-    // it; which elements are open there is kept as a count per name, since
-    // the lists need no more of the tree than that.
-    if (m_htmlOpen[t.hash] > 0) {
-        m_open.clear();
-        endTag(t);
+    if (t.tag == Tag::Template) {
+        const std::uint32_t at = topHtml(t.id);
+        if (at != kNone) {
+            popTo(at);
+            if (m_templatesInSelect > 0)
+                --m_templatesInSelect;
+        }
+        return;
+    }
+    if (mode() != Mode::Body && tableEndTag(t))
+        return;
+    switch (t.tag) {
+    case Tag::Html:
+    case Tag::Body:
+    case Tag::Br:
+        return; // closes nothing
+    case Tag::P:
+        closeP(); // without a p open, an empty one opens and closes
+        return;
+    case Tag::Li: {
+        const std::uint32_t at = topHtml(t.id);
+        if (inListScope(at))
+            popTo(at);
+        return;
+    }
+    case Tag::Form: {
+        if (topHtml(idOf("template")) != kNone) {
+            const std::uint32_t at = topHtml(t.id);
+            if (inScope(at))
+                popTo(at);
+            return;
+        }
+        // The form the pointer names leaves the stack alone, from wherever
+        // it is; what is open inside it stays open.
+        const std::uint32_t at = m_formAt;
+        m_formAt = kNone;
+        if (at >= m_stack.size() || m_stack[at].name != t.id || (m_stack[at].flags & kGone) || !inScope(at))
+            return;
+        if (at + 1 == m_stack.size())
+            popTo(at);
+        else
+            removeFromWithin(at);
+        return;
+    }
+    case Tag::DdDt:
+    case Tag::Button: {
+        const std::uint32_t at = topHtml(t.id);
+        if (inScope(at))
+            popTo(at);
+        return;
+    }
+    case Tag::Heading: {
+        // Any heading closes the innermost open one.
+        std::uint32_t at = kNone;
+        for (const char *h : {"h1", "h2", "h3", "h4", "h5", "h6"}) {
+            const std::uint32_t i = topHtml(h);
+            if (i != kNone && (at == kNone || i > at))
+                at = i;
+        }
+        if (inScope(at))
+            popTo(at);
+        return;
+    }
+    default:
+        break;
+    }
+    const std::uint32_t at = topHtml(t.id);
+    if (t.props & kBlockEnd) {
+        if (inScope(at))
+            popTo(at);
+        return;
+    }
+    if (t.props & kFormatting) {
+        if (inScope(at))
+            closeFormatting(at);
+        return;
+    }
+    // Any other end tag closes the innermost element of its name unless a
+    // special element comes first.
+    if (at != kNone && at >= nearest(4))
+        popTo(at);
+}
+
+// End tags in the table insertion modes; gives false for what the body
+// rules take.
+bool Scanner::tableEndTag(const TagToken &t)
+{
+    const bool structural = t.tag == Tag::Table || t.tag == Tag::Caption || t.tag == Tag::Colgroup
+                            || t.tag == Tag::Col || t.tag == Tag::TBody || t.tag == Tag::Tr || t.tag == Tag::Td
+                            || t.tag == Tag::Body || t.tag == Tag::Html;
+    while (true) {
+        const Mode m = mode();
+        if (m == Mode::Body)
+            return false;
+        if (m == Mode::ColumnGroup) {
+            if (t.tag == Tag::Col)
+                return true;
+            popTo(nearest(7)); // </colgroup> and anything else end the column group
+            if (t.tag == Tag::Colgroup)
+                return true;
+            continue;
+        }
+        if (!structural)
+            return false;
+        const std::uint32_t ctx = nearest(7);
+        const std::uint32_t named = topHtml(t.id);
+        // The element that gives the mode is itself what the tag names.
+        if (m_stack[ctx].name == t.id && t.tag != Tag::Body && t.tag != Tag::Html) {
+            popTo(ctx);
+            return true;
+        }
+        switch (t.tag) {
+        case Tag::Table:
+        case Tag::TBody:
+        case Tag::Tr:
+            // Ends the cell, row or section it is in, if it names an
+            // element in table scope, and is read again.
+            if (m == Mode::Table || !inTableScope(named))
+                return true;
+            if (m == Mode::TableBody && t.tag == Tag::Tr)
+                return true;
+            popTo(ctx);
+            continue;
+        case Tag::Td:
+            if (m == Mode::Cell && inTableScope(named))
+                popTo(named);
+            return true;
+        case Tag::Caption:
+            if (m == Mode::Caption)
+                popTo(ctx);
+            return true;
+        default:
+            return true; // ignored
+        }
     }
 }
 
@@ -905,7 +1522,7 @@ void Scanner::markupDeclaration()
             skipPast('>');
             return;
         }
-        if (std::memcmp(p, "[CDATA[", 7) == 0 && inForeign()) {
+        if (std::memcmp(p, "[CDATA[", 7) == 0 && foreignCurrent()) {
             const char *hit = std::search(p + 7, e, "]]>", "]]>" + 3);
             m_p = hit == e ? e : hit + 3;
             return;
@@ -943,7 +1560,7 @@ void Scanner::rawText(const char *name, size_t len, bool script)
                 return;
             }
             if (lt[1] == '/' && appropriateEndTag(lt + 2, name, len)) {
-                tagAt(lt);
+                textEndTagAt(lt);
                 return;
             }
             p = lt + 1;
@@ -974,7 +1591,7 @@ void Scanner::rawText(const char *name, size_t len, bool script)
             p = lt + 1;
             if (*p == '/') {
                 if (appropriateEndTag(p + 1, name, len)) {
-                    tagAt(lt);
+                    textEndTagAt(lt);
                     return;
                 }
             } else if (*p == '!' && e - p >= 3 && p[1] == '-' && p[2] == '-') {
@@ -1010,7 +1627,7 @@ void Scanner::rawText(const char *name, size_t len, bool script)
         if (st == Escaped) {
             if (*p == '/') {
                 if (appropriateEndTag(p + 1, name, len)) {
-                    tagAt(lt);
+                    textEndTagAt(lt);
                     return;
                 }
             } else if (nameAt(p, "script", 6)) {
@@ -1038,20 +1655,33 @@ PageLinks extractPageLinks(const QByteArray &utf8Html, const QUrl &pageUrl, bool
         images += r.kind == Kind::Image;
     result.anchors.reserve(qsizetype(scanner.raw.size()) - images);
     result.images.reserve(images);
+    // Each address as the URL parser takes it in: tab, LF and CR removed,
+    // controls and spaces trimmed.
+    std::string cleaned;
+    auto address = [&](const Raw &r) {
+        const std::string_view v = scanner.text(r);
+        if (!needsCleaning(v))
+            return v;
+        cleaned = urlCleaned(v);
+        return std::string_view(cleaned);
+    };
     if (!expand) {
         for (const Raw &r : scanner.raw)
-            (r.kind == Kind::Anchor ? result.anchors : result.images).append(toQString(scanner.text(r)));
+            (r.kind == Kind::Anchor ? result.anchors : result.images).append(toQString(address(r)));
         return result;
     }
 
     QUrl base = pageUrl;
-    if (scanner.haveBase)
-        base = pageUrl.resolved(QUrl(toQString(scanner.text(scanner.base)), QUrl::TolerantMode));
+    if (scanner.haveBase) {
+        Resolver page(pageUrl);
+        const std::string_view b = address(scanner.base);
+        base = QUrl(page.keptAsWritten(b) ? toQString(b) : page.resolve(b), QUrl::TolerantMode);
+    }
     Resolver resolver(base);
     for (const Raw &r : scanner.raw) {
-        const std::string_view v = scanner.text(r);
+        const std::string_view v = address(r);
         (r.kind == Kind::Anchor ? result.anchors : result.images)
-            .append(hasScheme(v) ? toQString(v) : resolver.resolve(v));
+            .append(resolver.keptAsWritten(v) ? toQString(v) : resolver.resolve(v));
     }
     return result;
 }

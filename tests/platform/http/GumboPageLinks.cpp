@@ -74,7 +74,10 @@ PageLinks gumboPageLinks(const QByteArray &utf8Html, const QUrl &pageUrl, bool e
         // across a block is copied into each later block) and moves
         // misplaced table content before the table; clones are marked as
         // made by the parser, and every element keeps its source offset.
-        if (!(node->parse_flags & GUMBO_INSERTION_BY_PARSER)) {
+        // Only <a> counts in any namespace: <area>, <img> and <base> are the
+        // HTML elements alone.
+        const bool html = el.tag_namespace == GUMBO_NAMESPACE_HTML;
+        if (!(node->parse_flags & GUMBO_INSERTION_BY_PARSER) && (html || el.tag == GUMBO_TAG_A)) {
             switch (el.tag) {
             case GUMBO_TAG_A:
             case GUMBO_TAG_AREA:

@@ -1,5 +1,6 @@
 #include "peers/HttpPeer.h"
 #include "platform/http/HttpControl.h"
+#include "platform/http/PageEncoding.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -75,6 +76,7 @@ private slots:
     void initTestCase();
     void encodings_data();
     void encodings();
+    void pageEncodingSniffed();
     void redirects_data();
     void redirects();
     void failures_data();
@@ -140,6 +142,25 @@ void TestHttpControl::encodings()
     QCOMPARE(r.images, (QStringList{dir + "pics/a.gif", "http://img.test/B.GIF"}));
     QVERIFY(r.listsAtComplete);
     QCOMPARE(r.fileAtComplete, kPage); // decoded before it is written
+}
+
+// The loopback server says UTF-8 in its Content-Type: a byte-order mark
+// still wins, and the header wins over a meta element.
+void TestHttpControl::pageEncodingSniffed()
+{
+    QByteArray utf16 = "\xff\xfe";
+    for (const QChar c : QStringLiteral("<a href='caf\u00e9.html'><img src=\"x.gif\">"))
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    m_peer->put(QStringLiteral("utf16.html"), utf16);
+    m_peer->put(QStringLiteral("meta.html"), "<meta charset=windows-1252><a href='caf\xc3\xa9.html'>");
+    QCOMPARE(http::charsetOfContentType(QStringLiteral("text/html; Charset = \"UTF-8\"; x=1")), QByteArray("UTF-8"));
+    for (const QString &name : {QStringLiteral("utf16.html"), QStringLiteral("meta.html")}) {
+        http::HttpControl c;
+        Recorder r;
+        QVERIFY(fetch(c, r, m_peer->url(QStringLiteral("/files/") + name)));
+        QVERIFY2(r.events.contains(QStringLiteral("complete")), qPrintable(r.events.join(u' ')));
+        QCOMPARE(r.anchors, QStringList{m_peer->url(QStringLiteral("/files/caf%C3%A9.html"))});
+    }
 }
 
 void TestHttpControl::redirects_data()

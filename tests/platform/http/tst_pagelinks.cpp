@@ -1,9 +1,36 @@
 #include "GumboPageLinks.h"
+#include "platform/http/PageEncoding.h"
 #include "platform/http/PageLinks.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTest>
+
+namespace {
+const QUrl kPage(QStringLiteral("http://www.site.test/dir/page.html"));
+
+// "\n", "\r", "\t", "\\" and "\xHH" written out, so that table rows stay
+// readable.
+QByteArray unescaped(const char *s)
+{
+    QByteArray out;
+    for (const char *p = s; *p; ++p) {
+        if (*p != '\\' || !p[1]) {
+            out += *p;
+            continue;
+        }
+        ++p;
+        switch (*p) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x': out += char(QByteArray(p + 1, 2).toInt(nullptr, 16)); p += 2; break;
+        default: out += *p; break;
+        }
+    }
+    return out;
+}
+} // namespace
 
 // Link and image lists of pages, without the network.
 class TestPageLinks : public QObject {
@@ -13,10 +40,16 @@ private slots:
     void lists();
     void deeplyNestedLinkIsFound();
     void expansionSameAsQUrl();
+    void addressesAsTheUrlParserReadsThem_data();
+    void addressesAsTheUrlParserReadsThem();
+    void encodingSniffed_data();
+    void encodingSniffed();
     void sameAsTreeBuild_data();
     void sameAsTreeBuild();
     void beyondTheTokenizer_data();
     void beyondTheTokenizer();
+    void leavingForeignContent_data();
+    void leavingForeignContent();
     void corpusSameAsTreeBuild();
 };
 
@@ -101,18 +134,17 @@ void TestPageLinks::deeplyNestedLinkIsFound()
     QCOMPARE(got.anchors, QStringList{QStringLiteral("http://d.test/deep.html")});
 }
 
-// Expansion has a path of its own for plain addresses; whatever the address
-// and base, the result must be what QUrl makes of them.
+// Expansion has a path of its own for plain addresses; for those QUrl and
+// the URL Standard agree, so whatever the plain address and base, the result
+// must be what QUrl makes of them.
 void TestPageLinks::expansionSameAsQUrl()
 {
     const char *const bases[] = {
         "http://www.site.test/dir/page.html", "http://h.test", "http://h.test/", "http://h.test/a/b/c?x=1&y#frag",
         "https://u:p@h.test:8080/a/./b/../c", "http://h.test/a/b/", "http://h.test/a/b?", "http://h.test/a//b/c",
-        "http://h.test/..", "http://H.TEST/A%7eB/c%20d.html", "http://h.test/%C3%A9/x", "ftp://h.test/a/b"};
+        "http://h.test/.."};
     const char *const pieces[] = {"a", "x.html", "/", ".", "..", "./", "../", "?", "#", "q=1", "&amp;", "=", ":", "@",
-                                  "!", "$", "(", ")", "*", "+", ",", ";", "~", "-", "_", "'", "%20", "%41", "%",
-                                  "%zz", " ", "\\", "|", "[", "]", "{", "}", "^", "`", "\xC3\xA9", "//", "/..",
-                                  "/.", "A", "0"};
+                                  "!", "$", "(", ")", "*", "+", ",", ";", "~", "-", "_", "//", "/..", "/.", "A", "0"};
     // Every address of up to three pieces, on one page per base.
     const qsizetype n = qsizetype(std::size(pieces));
     QByteArray html;
@@ -133,16 +165,127 @@ void TestPageLinks::expansionSameAsQUrl()
         QCOMPARE(got.size(), written.size());
         for (qsizetype i = 0; i < got.size(); ++i) {
             const QString v = written[i].trimmed();
-            const QString want = absolute.match(v).hasMatch() ? v : base.resolved(QUrl(v, QUrl::TolerantMode)).toString();
+            if (v.startsWith(u"//"))
+                continue; // QUrl takes hosts that are no hosts ("//.", "//@"); the table below has authorities
+            QString want = absolute.match(v).hasMatch() ? v : base.resolved(QUrl(v, QUrl::TolerantMode)).toString();
+            // QUrl leaves out the "/" of an empty path that the URL Standard writes.
+            QUrl u(want);
+            if (u.scheme().startsWith(u"http") && !u.host().isEmpty() && u.path().isEmpty()) {
+                u.setPath(QStringLiteral("/"));
+                want = u.toString();
+            }
             if (got[i] != want)
                 QFAIL(qPrintable(QStringLiteral("%1 against %2: %3, QUrl %4").arg(v, base.toString(), got[i], want)));
         }
     }
 }
 
-namespace {
-const QUrl kPage(QStringLiteral("http://www.site.test/dir/page.html"));
+// Addresses where the URL Standard (as browsers follow it) and QUrl part:
+// what the link list holds is the Standard's serialised form. The rows'
+// expectations are the href a WHATWG URL parser gives for the same address
+// and base.
+void TestPageLinks::addressesAsTheUrlParserReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("attribute");
+    QTest::addColumn<bool>("expand");
+    QTest::addColumn<QString>("listed");
 
+    const struct {
+        const char *tag;
+        const char *attribute;
+        bool expand;
+        const char *listed;
+    } rows[] = {
+        {"LF inside an absolute address", "http://partner.test/a\nb", false, "http://partner.test/ab"},
+        {"line breaks and tabs inside a relative one", "rel\nat\r\nive\t.html", true,
+         "http://www.site.test/dir/relative.html"},
+        {"controls trimmed at both ends", "\x01\x1f http://partner.test/ \x02", false, "http://partner.test/"},
+        {"a %20 stays %20", "a%20b.html", true, "http://www.site.test/dir/a%20b.html"},
+        {"a stray % leaves the others alone", "?q=%41%zz", true, "http://www.site.test/dir/page.html?q=%41%zz"},
+        {"a % at the end", "100%", true, "http://www.site.test/dir/100%"},
+        {"same scheme without // is relative", "http:other.html", true, "http://www.site.test/dir/other.html"},
+        {"same scheme with an absolute path", "http:/root.html", true, "http://www.site.test/root.html"},
+        {"backslashes read as slashes", "..\\\\img\\\\a.gif", true, "http://www.site.test/img/a.gif"},
+        {"backslashes before a host", "\\\\\\\\cdn.test\\\\x.js", true, "http://cdn.test/x.js"},
+        {"blanks encoded in path, query and fragment", "a b?c d#e f", true,
+         "http://www.site.test/dir/a%20b?c%20d#e%20f"},
+        {"encoded dot segments", "%2e%2e/up.html", true, "http://www.site.test/up.html"},
+        {"non-ASCII as UTF-8", "caf\xc3\xa9.html", true, "http://www.site.test/dir/caf%C3%A9.html"},
+        {"apostrophe in a special query", "?q=it's", true, "http://www.site.test/dir/page.html?q=it%27s"},
+        {"the path encode set", "a&quot;&lt;&gt;`{}.html", true, "http://www.site.test/dir/a%22%3C%3E%60%7B%7D.html"},
+        {"the fragment encode set", "#a&quot;&lt;&gt;`b", true, "http://www.site.test/dir/page.html#a%22%3C%3E%60b"},
+        {"invalid UTF-8 as one U+FFFD per broken sequence", "\xe2\x82x\xe2\x82\xac\xff", false,
+         "\xef\xbf\xbdx\xe2\x82\xac\xef\xbf\xbd"},
+        {"and encoded so when made absolute", "\xe2\x82.html", true, "http://www.site.test/dir/%EF%BF%BD.html"},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.tag) << QByteArray(r.attribute) << r.expand << QString::fromUtf8(unescaped(r.listed));
+}
+
+void TestPageLinks::addressesAsTheUrlParserReadsThem()
+{
+    QFETCH(QByteArray, attribute);
+    QFETCH(bool, expand);
+    QFETCH(QString, listed);
+    const QByteArray html = "<a href=\"" + unescaped(attribute) + "\"><img src=\"" + unescaped(attribute) + "\">";
+    const http::PageLinks got = http::extractPageLinks(html, kPage, expand);
+    QCOMPARE(got.anchors, QStringList{listed});
+    QCOMPARE(got.images, QStringList{listed});
+}
+
+// Which encoding a page is read in, and what its links then are.
+void TestPageLinks::encodingSniffed_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("listed");
+
+    const QString cafe = QStringLiteral("caf\u00e9");
+    const QByteArray page = "<a href='caf\xe9'>";
+    auto utf16 = [](const QString &s, bool le) {
+        QByteArray b;
+        for (const QChar c : s) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            b += le ? QByteArray{&lo, 1} + QByteArray{&hi, 1} : QByteArray{&hi, 1} + QByteArray{&lo, 1};
+        }
+        return b;
+    };
+    const QString text = QStringLiteral("<a href='caf\u00e9'>");
+    QTest::newRow("UTF-16LE with its mark") << QByteArray("\xff\xfe") + utf16(text, true) << QByteArray() << cafe;
+    QTest::newRow("UTF-16BE with its mark") << QByteArray("\xfe\xff") + utf16(text, false) << QByteArray() << cafe;
+    QTest::newRow("the mark wins over the header")
+        << QByteArray("\xff\xfe") + utf16(text, true) << QByteArray("iso-8859-2") << cafe;
+    QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf<a href='caf\xc3\xa9'>") << QByteArray("windows-1252") << cafe;
+    QTest::newRow("header charset") << page << QByteArray("ISO-8859-1") << cafe;
+    QTest::newRow("header charset over meta")
+        << QByteArray("<meta charset=utf-8>") + page << QByteArray("latin1") << cafe;
+    QTest::newRow("meta charset") << QByteArray("<meta charset='windows-1252'>") + page << QByteArray() << cafe;
+    QTest::newRow("meta http-equiv")
+        << QByteArray("<!-- <meta charset=utf-8> --><meta http-equiv=Content-Type content='text/html; charset=iso-8859-15'>")
+               + "<a href='\xa4'>"
+        << QByteArray() << QStringLiteral("\u20ac");
+    QTest::newRow("meta naming UTF-16 means UTF-8")
+        << QByteArray("<meta charset=utf-16><a href='caf\xc3\xa9'>") << QByteArray() << cafe;
+    QTest::newRow("meta past the first 1024 bytes is not read")
+        << QByteArray(1100, ' ') + "<meta charset=utf-8><a href='caf\xc3\xa9'>" << QByteArray()
+        << QStringLiteral("caf\u00c3\u00a9");
+    QTest::newRow("windows-1252 when nothing says")
+        << QByteArray("<a href='\x80\x99'>") << QByteArray() << QStringLiteral("\u20ac\u2122");
+    QTest::newRow("an unknown header label is passed over")
+        << QByteArray("<meta charset=utf-8><a href='caf\xc3\xa9'>") << QByteArray("no-such-thing") << cafe;
+}
+
+void TestPageLinks::encodingSniffed()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, header);
+    QFETCH(QString, listed);
+    const QByteArray html = http::pageAsUtf8(body, header);
+    QCOMPARE(http::extractPageLinks(html, kPage, false).anchors, QStringList{listed});
+    QCOMPARE(http::reference::gumboPageLinks(html, kPage, false).anchors, QStringList{listed});
+}
+
+namespace {
 QStringList words(const char *list) { return QString::fromUtf8(list).split(u' ', Qt::SkipEmptyParts); }
 } // namespace
 
@@ -294,6 +437,75 @@ void TestPageLinks::beyondTheTokenizer()
     QFETCH(QStringList, tree);
     QCOMPARE(http::extractPageLinks(html, kPage, false).anchors, ours);
     QCOMPARE(http::reference::gumboPageLinks(html, kPage, false).anchors, tree);
+}
+
+// What ends <svg> and <math>, and what counts inside them. Each row gives
+// the link list the current HTML rules make (addresses made absolute, so
+// that a base counts) and the tree build's; they differ only where gumbo
+// still follows the older rule for </p> and </br> in foreign content, which
+// browsers no longer do.
+void TestPageLinks::leavingForeignContent_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("ours");
+    QTest::addColumn<QStringList>("tree");
+
+    QTest::newRow("base inside svg or math is no base")
+        << QByteArray("<svg><base href='http://evil.test/'/></svg><math><base href='http://evil.test/m/'></math>"
+                      "<a href=x.html>")
+        << words("x.html") << words("x.html");
+    QTest::newRow("area inside svg or math is no link")
+        << QByteArray("<svg><area href=s0></svg><math><area href=m0></area></math><map><area href=h1></map>"
+                      "<svg><a href=s1></a><a xlink:href=s2></a></svg>")
+        << words("h1 s1 s2") << words("h1 s1 s2");
+    QTest::newRow("elements closed implicitly are no longer open")
+        << QByteArray("<ul><li>a<li>b</li></ul><p><div></div><svg></li></p0><style/></svg><a href=f1>"
+                      "<dl><dd>x<dt>y</dd></dl><math></dd></dt><style/></math><a href=f2>")
+        << words("f1 f2") << words("f1 f2");
+    QTest::newRow("stray table parts outside a table open nothing")
+        << QByteArray("<td><svg></td><style/></svg><a href=f1><tr><th><math></tr></th><style/></math><a href=f2>")
+        << words("f1 f2") << words("f1 f2");
+    QTest::newRow("names told apart exactly")
+        << QByteArray("<samp><svg></i><style/></svg><a href=f1></samp><table><tr><td><math></mtext><style/></math>"
+                      "<a href=f2></td></tr></table><fieldset><svg></label><style/></svg><a href=f3></fieldset>"
+                      "<main><svg></colgroup><style/></svg><a href=f4></main>")
+        << words("f1 f2 f3 f4") << words("f1 f2 f3 f4");
+    QTest::newRow("end tags close open elements around foreign content")
+        << QByteArray("<div><svg><g></div><style><a href=s0></style><span><math><mi></span><a href=f1>"
+                      "<table><tr><td><svg></table><style><a href=t0></style><a href=f2>")
+        << words("f1 f2") << words("f1 f2");
+    QTest::newRow("an integration point bounds HTML end tags")
+        << QByteArray("<div><svg><foreignObject><p></div></p></foreignObject><style/></svg><a href=f1></div>"
+                      "<span><svg><desc></span></desc><style/></svg><a href=f2></span>"
+                      "<svg><foreignObject><b></foreignObject><style><a href=r0></style><a href=f3>")
+        << words("f1 f2 f3") << words("f1 f2 f3");
+    QTest::newRow("a form end tag takes only the form off")
+        << QByteArray("<form><span><svg></form><style/></svg><a href=f1></span>")
+        << words("f1") << words("f1");
+    QTest::newRow("</p> leaves svg before it is read")
+        << QByteArray("<svg></p><style><a href=p0></style><a href=p1>")
+        << words("p1") << words("p0 p1");
+    QTest::newRow("</br> leaves math before it is read")
+        << QByteArray("<math><mrow></br><style><a href=b0></style><a href=b1>")
+        << words("b1") << words("b0 b1");
+    QTest::newRow("</p> with the p closed before: raw text follows")
+        << QByteArray("<p><div></div><svg></p><style/></svg><a href=lost>")
+        << QStringList{} << words("lost");
+}
+
+void TestPageLinks::leavingForeignContent()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, ours);
+    QFETCH(QStringList, tree);
+    auto expanded = [](const QStringList &l) {
+        QStringList out;
+        for (const QString &v : l)
+            out << kPage.resolved(QUrl(v)).toString();
+        return out;
+    };
+    QCOMPARE(http::extractPageLinks(html, kPage, true).anchors, expanded(ours));
+    QCOMPARE(http::reference::gumboPageLinks(html, kPage, true).anchors, expanded(tree));
 }
 
 // Real pages: the same lists as the tree build, as written and expanded.
