@@ -3,9 +3,10 @@
 #include "core/modErrorHandler.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Screen.h"
 
 #include <QApplication>
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,9 @@ frmErrorMessage::frmErrorMessage(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(vb::App::Title() + QStringLiteral(" error"));
     setModal(true);
+    // The pointer of whatever was running when the error came; the dialog
+    // gives it back when it closes.
+    m_savedPointer = vb::Screen::mousePointer();
 
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
@@ -130,8 +134,10 @@ void frmErrorMessage::Form_Activate()
     errorButton[0]->setGeometry(px(this, 2460), px(this, buttonTop(lblH)), px(this, 1185), px(this, 330));
     errorButton[1]->setGeometry(px(this, 4770), px(this, buttonTop(lblH)), px(this, 1095), px(this, 330));
     txtDetails->setGeometry(px(this, 60), px(this, detailsTop(lblH)), px(this, 5985), px(this, 1785));
-    m_savedPointer = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
-    setCursor(Qt::ArrowCursor);
+    // The program-wide pointer (an hourglass of a run or a shut-down) would
+    // hide the dialog's own arrow.
+    vb::Screen::setMousePointer(vb::vbDefault);
+    m_pointerTaken = true;
 }
 
 void frmErrorMessage::showEvent(QShowEvent *e)
@@ -140,10 +146,22 @@ void frmErrorMessage::showEvent(QShowEvent *e)
     Form_Activate();
 }
 
-void frmErrorMessage::closeEvent(QCloseEvent *e)
+void frmErrorMessage::hideEvent(QHideEvent *e)
 {
-    unsetCursor();
-    QDialog::closeEvent(e);
+    QDialog::hideEvent(e);
+    // Minimising is a spontaneous hide; only a real close gives the pointer back.
+    if (!e->spontaneous())
+        restorePointer();
+}
+
+frmErrorMessage::~frmErrorMessage() { restorePointer(); }
+
+void frmErrorMessage::restorePointer()
+{
+    if (!m_pointerTaken)
+        return;
+    m_pointerTaken = false;
+    vb::Screen::setMousePointer(m_savedPointer);
 }
 
 void frmErrorMessage::errorButton_Click(int index)

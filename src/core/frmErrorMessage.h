@@ -15,6 +15,7 @@ class frmErrorMessage : public QDialog {
     Q_OBJECT
 public:
     explicit frmErrorMessage(QWidget *parent = nullptr);
+    ~frmErrorMessage() override;
 
     QLabel *lblMessage;
     std::array<QLabel *, 2> ImageIcon;
@@ -54,14 +55,18 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     void Form_Activate();
     void setHeightTwips(int twips);
+    void restorePointer();
 
     qint16 m_icon = 48;
     bool m_detailsShown = false;
     int m_heightTwips = 0;
-    Qt::CursorShape m_savedPointer = Qt::ArrowCursor;
+    // The program's pointer when the dialog was made, and whether the dialog
+    // has put the default one in its place.
+    int m_savedPointer = 0;
+    bool m_pointerTaken = false;
 };

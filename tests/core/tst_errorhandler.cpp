@@ -4,9 +4,11 @@
 #include "core/modPairweave.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Screen.h"
 #include "platform/runtime/VbError.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -28,6 +30,8 @@ private slots:
     void shownDialogDescribesOnlyItsOwnReport();
     void dialogGeometryAndDetails();
     void trapFollowsAnswers();
+    void dialogPointer_data();
+    void dialogPointer();
     void socketErrorText_data();
     void socketErrorText();
 
@@ -210,6 +214,66 @@ void tst_ErrorHandler::dialogGeometryAndDetails()
     QVERIFY(dlg.ImageIcon[1]->isVisibleTo(&dlg));
     QVERIFY(!dlg.ImageIcon[0]->isVisibleTo(&dlg));
     QVERIFY(dlg.lblMessage->text().contains(QStringLiteral("exit Pairweave and restart")));
+}
+
+namespace {
+// The pointer the user actually sees: Qt's override cursor, if any.
+int shownShape()
+{
+    const QCursor *c = QApplication::overrideCursor();
+    return c ? int(c->shape()) : -1;
+}
+} // namespace
+
+void tst_ErrorHandler::dialogPointer_data()
+{
+    QTest::addColumn<int>("pointer");   // the program's pointer before the error
+    QTest::addColumn<int>("shape");     // the override cursor it stands for, -1 none
+    QTest::addColumn<QString>("close"); // how the dialog goes away
+
+    const struct { const char *name; int pointer; int shape; } pointers[] = {
+        {"hourglass", vbHourglass, int(Qt::WaitCursor)},
+        {"arrow and hourglass", vbArrowHourglass, int(Qt::BusyCursor)},
+        {"default", vbDefault, -1},
+    };
+    for (const auto &p : pointers)
+        for (const char *close : {"ok", "close box", "reporter"})
+            QTest::newRow(QByteArray(p.name) + ", " + close) << p.pointer << p.shape << QString::fromLatin1(close);
+}
+
+void tst_ErrorHandler::dialogPointer()
+{
+    QFETCH(int, pointer);
+    QFETCH(int, shape);
+    QFETCH(QString, close);
+
+    Screen::setMousePointer(pointer);
+    int pointerWhileUp = -99, shapeWhileUp = -99;
+    ScriptedDialogs d;
+    d.answerWindow([&](QDialog &w) {
+        pointerWhileUp = Screen::mousePointer();
+        shapeWhileUp = shownShape();
+        auto *dlg = qobject_cast<frmErrorMessage *>(&w);
+        QVERIFY(dlg);
+        if (close == QLatin1String("close box"))
+            dlg->close();
+        else
+            dlg->errorButton[0]->click();
+    });
+    if (close == QLatin1String("reporter")) {
+        // The way a run meets it: an error the trap reports with the dialog.
+        core::Trap trap(QStringLiteral("modTest"), QStringLiteral("Run"));
+        trap(1, [] { throw VbError(3022, QStringLiteral("duplicate")); });
+    } else {
+        frmErrorMessage dlg;
+        dlg.run();
+    }
+    QCOMPARE(d.unexpected().size(), 0);
+    QCOMPARE(pointerWhileUp, int(vbDefault));
+    QCOMPARE(shapeWhileUp, -1);
+    QCOMPARE(Screen::mousePointer(), pointer);
+    QCOMPARE(shownShape(), shape);
+    Screen::setMousePointer(vbDefault);
 }
 
 void tst_ErrorHandler::trapFollowsAnswers()

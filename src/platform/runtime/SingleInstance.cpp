@@ -3,6 +3,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/Forms.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -27,16 +28,33 @@ QString runtimeDir()
     return QDir::tempPath();
 }
 
-QWidget *defaultMainWindow()
-{
-    if (QWidget *w = Forms::byName(QStringLiteral("frmMain")))
-        return w;
-    return Forms::Item(0);
-}
+bool loadFinished(const QWidget *w) { return w->property(kLoadFinishedProperty).toBool(); }
 } // namespace
 
+QWidget *SingleInstance::windowToRaise()
+{
+    // Whatever the first start is waiting on (a start-up error box, the
+    // backup reminder, the About box) is what the user must see.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (QWidget *modal = QApplication::activeModalWidget())
+            return modal;
+    const QString mainName = QStringLiteral("frmMain");
+    QWidget *main = Forms::byName(mainName);
+    if (main && loadFinished(main))
+        return main;
+    // Still starting: never bring up a main window whose load has not shown
+    // it, since it would come up empty.
+    QWidget *splash = Forms::byName(QStringLiteral("frmSplash"));
+    if (splash && splash->isVisible())
+        return splash;
+    for (QWidget *w : Forms::all())
+        if (w->isVisible() && (w->objectName() != mainName || loadFinished(w)))
+            return w;
+    return nullptr;
+}
+
 SingleInstance::SingleInstance(const QString &key, QObject *parent)
-    : QObject(parent), m_key(key.isEmpty() ? defaultKey() : key), m_mainWindow(&defaultMainWindow)
+    : QObject(parent), m_key(key.isEmpty() ? defaultKey() : key), m_mainWindow(&SingleInstance::windowToRaise)
 {
 }
 

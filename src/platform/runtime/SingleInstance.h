@@ -11,6 +11,10 @@ class QWidget;
 
 namespace vb {
 
+// Set (true) on the main window once its load has shown it; until then a
+// later start never brings the main window forward.
+inline constexpr char kLoadFinishedProperty[] = "pwLoadFinished";
+
 // One running instance per user. The first start holds a lock file and
 // listens on a local socket next to it (in $XDG_RUNTIME_DIR, else the
 // temporary folder); a later start finds the lock taken, asks the running
@@ -37,9 +41,14 @@ public:
     // What the last start() found.
     Outcome outcome() const { return m_outcome; }
 
-    // The window a request brings forward; by default the loaded form
-    // named "frmMain", else the first loaded form.
+    // The window a request brings forward; windowToRaise by default.
     void setMainWindow(std::function<QWidget *()> provider);
+    // What a running instance shows a later start: the active modal window;
+    // else the main window "frmMain" once its load has finished (see
+    // kLoadFinishedProperty); else the splash "frmSplash" when shown, else
+    // the first visible loaded form other than an unfinished main window.
+    // nullptr when there is none.
+    static QWidget *windowToRaise();
 
     QString lockPath() const;
     QString serverName() const;

@@ -51,6 +51,7 @@ int main(int argc, char **argv)
     main.setWindowTitle(QStringLiteral("Pairweave"));
     vb::Forms::Load(&main);
     main.showMinimized();
+    main.setProperty(vb::kLoadFinishedProperty, true);
     QObject::connect(&instance, &vb::SingleInstance::raiseRequested, &app, [&main] {
         say(main.isMinimized() ? "raised minimized=1" : "raised minimized=0");
     });
