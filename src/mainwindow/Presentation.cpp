@@ -1,5 +1,7 @@
 #include "mainwindow/Presentation.h"
 
+#include "core/modPairweave.h"
+
 #include "platform/runtime/Screen.h"
 
 #include <QFontDatabase>
@@ -83,7 +85,14 @@ void placeRow(const QList<QLabel *> &row, const QList<int> &lefts, int top)
 }
 
 // Kept here and nowhere else; the program has no setting for them.
-QString homePageAddress() { return QStringLiteral("https://www.pairweave.example/"); }
+QString homePageAddress()
+{
+    // The maker's web site is a setting; its home page is the site itself.
+    QString site = gSettings.WebSite.isEmpty() ? QStringLiteral("http://www.pairweave.example/") : gSettings.WebSite;
+    if (!site.endsWith(u'/'))
+        site += u'/';
+    return site;
+}
 QString supportMailbox() { return QStringLiteral("support@pairweave.example"); }
 
 } // namespace presentation

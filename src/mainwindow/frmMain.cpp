@@ -13,6 +13,7 @@
 #include "platform/runtime/DateFormats.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Screen.h"
+#include "platform/runtime/SingleInstance.h"
 #include "platform/runtime/TextBox.h"
 #include "platform/system/Help.h"
 #include "records/Records.h"
@@ -448,7 +449,7 @@ void frmMain::Form_Load()
         // shown with.
         m_lastHeight = vb::pixelsToTwips(frameGeometry().height(), vb::Screen::logicalDpiY());
         m_loadFinished = true;
-        setProperty("pwLoadFinished", true);
+        setProperty(vb::kLoadFinishedProperty, true);
     });
     trap(20, [this] {
         // A minimised start waits until the start-up's modal windows are

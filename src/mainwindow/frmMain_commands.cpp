@@ -15,10 +15,8 @@
 #include "platform/runtime/TextBox.h"
 #include "platform/system/Help.h"
 
-#if __has_include("mainwindow/frmAbout.h")
+#include "mainwindow/Presentation.h"
 #include "mainwindow/frmAbout.h"
-#define PW_HAVE_ABOUT 1
-#endif
 
 #include <QAction>
 #include <QCheckBox>
@@ -182,9 +180,6 @@ void frmMain::enableInstalledCommands()
     for (QAction *a : SiteButtonsButtons)
         if (a)
             a->setEnabled(false);
-#ifndef PW_HAVE_ABOUT
-    HelpMenuElement[11]->setEnabled(false);
-#endif
 }
 
 bool frmMain::refusedWhileRunning() const
@@ -388,9 +383,7 @@ void frmMain::HelpMenuElement_Click(int Index)
         gSettings.ShowTips = HelpMenuElement[4]->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No");
         break;
     case 11:
-#ifdef PW_HAVE_ABOUT
         quiet(4, [this] { frmAbout::showModal(this); });
-#endif
         break;
     default: break;
     }
@@ -398,10 +391,7 @@ void frmMain::HelpMenuElement_Click(int Index)
 
 static QString makerPage(const QString &page)
 {
-    QString site = gSettings.WebSite;
-    if (!site.endsWith(u'/'))
-        site += u'/';
-    return site + page;
+    return presentation::homePageAddress() + page;
 }
 
 void frmMain::PWVOnline_Click(int Index)
