@@ -368,6 +368,9 @@ void tst_DataGrid::screenshot()
     f.grid.setRow(2);
     f.grid.addSelected(f.grid.rowBookmark(4));
     f.grid.addSelected(f.grid.rowBookmark(5));
+    // Icon cells as the owners fill them: a picture and no text.
+    for (int r = 0; r < f.grid.visibleRows(); ++r)
+        f.grid.model()->setCellValue(f.grid.rowBookmark(r), 0, QVariant());
     QVERIFY(f.grid.grab().save(QDir(dir).filePath(QStringLiteral("grid.png"))));
 }
 
