@@ -332,6 +332,19 @@ void tst_DataGrid::focusReasons()
     QTest::mouseClick(vp, Qt::LeftButton, {}, vp->mapFrom(&f.grid, f.cellCentre(0, 1)));
     QTRY_COMPARE(got.count(), 2);
     QCOMPARE(got[1][0].value<Qt::FocusReason>(), Qt::MouseFocusReason);
+
+    // A window opened over the grid and closed again gives the focus back
+    // for another reason, which the owner tells apart from a click or Tab.
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_COMPARE(lost.count(), 2);
+    QCOMPARE(lost[1][0].value<Qt::FocusReason>(), Qt::ActiveWindowFocusReason);
+    other.close();
+    f.grid.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.grid));
+    QTRY_COMPARE(got.count(), 3);
+    QCOMPARE(got[2][0].value<Qt::FocusReason>(), Qt::ActiveWindowFocusReason);
 }
 
 void tst_DataGrid::redrawAndSelectType()
