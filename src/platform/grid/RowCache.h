@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <list>
+#include <optional>
+
+namespace grid {
+
+// One row as the read handler delivered it, with what the reads told about
+// its neighbours: a known neighbour that is empty means the row is the
+// first (prev) or the last (next) row of the view.
+struct CachedRow {
+    QVector<QVariant> values;
+    QVector<QString> styles; // cell style set by column, empty = none
+    QByteArray prev, next;
+    bool prevKnown = false;
+    bool nextKnown = false;
+};
+
+// Rows by bookmark, least recently used first out. The bound keeps a long
+// scroll through a large view from growing the grid without limit.
+class RowCache {
+public:
+    explicit RowCache(int limit = 2000) : m_limit(limit) {}
+
+    void clear();
+    int size() const { return int(m_rows.size()); }
+    int limit() const { return m_limit; }
+    void setLimit(int rows) { m_limit = std::max(1, rows); }
+
+    bool contains(const QByteArray &bookmark) const { return m_rows.contains(bookmark); }
+    // Marks the row as just used.
+    CachedRow *find(const QByteArray &bookmark);
+    const CachedRow *peek(const QByteArray &bookmark) const;
+    // Adds the row or, for a row already held, replaces its values and keeps
+    // its style sets and neighbours.
+    CachedRow &put(const QByteArray &bookmark, QVector<QVariant> values);
+    void remove(const QByteArray &bookmark);
+    // Drops the least recently used rows beyond the bound, never a pinned one.
+    void trim(const std::function<bool(const QByteArray &)> &pinned);
+
+private:
+    struct Entry {
+        CachedRow row;
+        std::list<QByteArray>::iterator use;
+    };
+    int m_limit;
+    QHash<QByteArray, Entry> m_rows;
+    std::list<QByteArray> m_use; // most recent at the back
+};
+
+} // namespace grid
