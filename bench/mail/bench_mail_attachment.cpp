@@ -1,11 +1,13 @@
-// One message with a large attachment (50 MB unless told), sent to a local
-// aiosmtpd three ways, each in a process of its own so that each peak
-// resident set is its own:
+// One message with a large attachment (50 MB unless told), sent three ways,
+// each in a process of its own so that each peak resident set is its own:
 //   - the mail engine, as a mail run sends it (encode, then send);
 //   - the whole message built in memory first and handed to the same SMTP
 //     control (the way the engine used to send, the baseline for memory and
 //     time);
 //   - Python's smtplib with the email package (an outside baseline).
+// Each sends once to a sink server of our own on a thread of this process,
+// which takes the data as fast as it comes, so the times are the senders'
+// own, and once to aiosmtpd, which must store every message whole.
 // Prints the times, the peak memory of each and the ratios.
 //
 //     bench_mail_attachment [--mb N]
@@ -28,7 +30,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -140,6 +144,73 @@ bool waitListening(quint16 port, QProcess &proc)
     return false;
 }
 
+// An SMTP server that accepts everything and keeps nothing but the size of
+// the last message's data.
+class Sink : public QObject {
+public:
+    quint16 start()
+    {
+        m_server = new QTcpServer(this);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server->nextPendingConnection())
+                serve(s);
+        });
+        return m_server->serverPort();
+    }
+    qint64 lastSize() const { return m_lastSize; }
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        auto inData = std::make_shared<bool>(false);
+        auto size = std::make_shared<qint64>(0);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QTcpSocket::readyRead, s, [this, s, inData, size, buffer] {
+            *buffer += s->readAll();
+            while (!buffer->isEmpty()) {
+                if (*inData) {
+                    const qsizetype end = buffer->indexOf("\r\n.\r\n");
+                    if (end < 0) {
+                        // Keep what could be the start of the end.
+                        const qsizetype keep = qMin<qsizetype>(4, buffer->size());
+                        *size += buffer->size() - keep;
+                        buffer->remove(0, buffer->size() - keep);
+                        return;
+                    }
+                    *size += end + 5;
+                    buffer->remove(0, end + 5);
+                    *inData = false;
+                    m_lastSize = *size;
+                    s->write("250 2.0.0 taken\r\n");
+                    continue;
+                }
+                const qsizetype nl = buffer->indexOf("\r\n");
+                if (nl < 0)
+                    return;
+                const QByteArray verb = buffer->left(qMin<qsizetype>(4, nl)).toUpper();
+                buffer->remove(0, nl + 2);
+                if (verb == "DATA") {
+                    *inData = true;
+                    *size = 0;
+                    s->write("354 go ahead\r\n");
+                } else if (verb == "QUIT") {
+                    s->write("221 bye\r\n");
+                    s->disconnectFromHost();
+                    return;
+                } else {
+                    s->write("250 ok\r\n");
+                }
+            }
+        });
+        s->write("220 sink ready\r\n");
+    }
+
+    QTcpServer *m_server = nullptr;
+    std::atomic<qint64> m_lastSize{0};
+};
+
 struct Run {
     double seconds = -1;
     long kib = 0;
@@ -207,35 +278,57 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QString self = QCoreApplication::applicationFilePath();
-    const Run engine = runSender(self, {QStringLiteral("--child"), QStringLiteral("engine"), QString::number(port), file});
-    const qint64 engineStored = newestStored(maildir, 1);
-    const Run memory = runSender(self, {QStringLiteral("--child"), QStringLiteral("memory"), QString::number(port), file});
-    const qint64 memoryStored = newestStored(maildir, 2);
-    const Run smtplib = runSender(QStringLiteral("/usr/bin/python3"),
-                                  {QDir(QStringLiteral(PW_BENCH_DIR)).filePath(QStringLiteral("smtplib_attachment.py")),
-                                   QString::number(port), file});
-    const qint64 smtplibStored = newestStored(maildir, 3);
-    server.terminate();
-    server.waitForFinished(3000);
+    QThread sinkThread;
+    Sink sink;
+    sink.moveToThread(&sinkThread);
+    sinkThread.start();
+    quint16 sinkPort = 0;
+    QMetaObject::invokeMethod(&sink, [&] { sinkPort = sink.start(); }, Qt::BlockingQueuedConnection);
 
     // Every sender must have delivered a whole message: at least the base64
     // text of the file.
     const qint64 least = qint64(mb) * 1024 * 1024 * 4 / 3;
-    if (engine.seconds < 0 || memory.seconds < 0 || smtplib.seconds < 0 || engineStored < least ||
-        memoryStored < least || smtplibStored < least) {
-        std::fprintf(stderr, "a sender failed: stored %lld, %lld and %lld bytes (at least %lld each)\n",
-                     qlonglong(engineStored), qlonglong(memoryStored), qlonglong(smtplibStored), qlonglong(least));
-        return 1;
+    const QString self = QCoreApplication::applicationFilePath();
+    struct Sender {
+        const char *label;
+        QString program;
+        QStringList args;
+        Run toSink, toServer;
+    } senders[] = {
+        {"mail engine", self, {QStringLiteral("--child"), QStringLiteral("engine")}, {}, {}},
+        {"whole message first", self, {QStringLiteral("--child"), QStringLiteral("memory")}, {}, {}},
+        {"Python smtplib", QStringLiteral("/usr/bin/python3"),
+         {QDir(QStringLiteral(PW_BENCH_DIR)).filePath(QStringLiteral("smtplib_attachment.py"))}, {}, {}},
+    };
+    int stored = 0;
+    for (Sender &s : senders) {
+        s.toSink = runSender(s.program, s.args + QStringList{QString::number(sinkPort), file});
+        const qint64 sinkSize = sink.lastSize();
+        s.toServer = runSender(s.program, s.args + QStringList{QString::number(port), file});
+        const qint64 serverSize = newestStored(maildir, ++stored);
+        if (s.toSink.seconds < 0 || s.toServer.seconds < 0 || sinkSize < least || serverSize < least) {
+            std::fprintf(stderr, "%s failed: %lld bytes to the sink, %lld stored (at least %lld each)\n", s.label,
+                         qlonglong(sinkSize), qlonglong(serverSize), qlonglong(least));
+            return 1;
+        }
     }
-    std::printf("send one message with a %d MB attachment to aiosmtpd\n", mb);
-    std::printf("  mail engine          %8.3f s  peak memory %7.1f MB  (goal < 64 MB)\n", engine.seconds,
-                double(engine.kib) / 1024);
-    std::printf("  whole message first  %8.3f s  peak memory %7.1f MB\n", memory.seconds, double(memory.kib) / 1024);
-    std::printf("  Python smtplib       %8.3f s  peak memory %7.1f MB\n", smtplib.seconds,
-                double(smtplib.kib) / 1024);
-    std::printf("  time ratio engine/whole message first: %.2f  (goal <= 1.00)\n", engine.seconds / memory.seconds);
-    std::printf("  time ratio engine/smtplib: %.2f\n", engine.seconds / smtplib.seconds);
-    std::printf("  memory ratio engine/whole message first: %.2f\n", double(engine.kib) / double(memory.kib));
+    sinkThread.quit();
+    sinkThread.wait();
+    server.terminate();
+    server.waitForFinished(3000);
+
+    std::printf("send one message with a %d MB attachment (seconds; peak memory of the sender)\n", mb);
+    std::printf("  %-20s %10s %11s %12s\n", "", "to a sink", "to aiosmtpd", "peak memory");
+    for (const Sender &s : senders)
+        std::printf("  %-20s %9.3fs %10.3fs %9.1f MB\n", s.label, s.toSink.seconds, s.toServer.seconds,
+                    double(qMax(s.toSink.kib, s.toServer.kib)) / 1024);
+    const Sender &e = senders[0], &m = senders[1], &py = senders[2];
+    std::printf("  engine peak memory: %.1f MB  (goal < 64 MB)\n", double(qMax(e.toSink.kib, e.toServer.kib)) / 1024);
+    std::printf("  time ratio engine/whole message first: %.2f to the sink, %.2f to aiosmtpd  (goal <= 1.00)\n",
+                e.toSink.seconds / m.toSink.seconds, e.toServer.seconds / m.toServer.seconds);
+    std::printf("  time ratio engine/smtplib: %.2f to the sink, %.2f to aiosmtpd\n",
+                e.toSink.seconds / py.toSink.seconds, e.toServer.seconds / py.toServer.seconds);
+    std::printf("  memory ratio engine/whole message first: %.2f\n",
+                double(qMax(e.toSink.kib, e.toServer.kib)) / double(qMax(m.toSink.kib, m.toServer.kib)));
     return 0;
 }
