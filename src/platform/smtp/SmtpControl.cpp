@@ -688,8 +688,9 @@ QString SmtpControl::checkMessage(int *failCode) const
         return why;
     };
     QString why;
-    if (composeHeader(&why).isEmpty())
-        return refuse(why.contains(QLatin1String("998")) ? code::MessageTooLong : code::InvalidArgument, why);
+    int headerCode = 0;
+    if (composeHeader(&why, &headerCode).isEmpty())
+        return refuse(headerCode, why);
     QStringList all{m_recipient};
     all += m_blind;
     for (const QString &a : all)
@@ -710,11 +711,13 @@ QString SmtpControl::checkMessage(int *failCode) const
     return {};
 }
 
-QByteArray SmtpControl::composeHeader(QString *error) const
+QByteArray SmtpControl::composeHeader(QString *error, int *failCode) const
 {
-    auto refuse = [error](const QString &why) {
+    auto refuse = [error, failCode](const QString &why, int c = code::InvalidArgument) {
         if (error)
             *error = why;
+        if (failCode)
+            *failCode = c;
         return QByteArray();
     };
     QString name, address;
@@ -758,7 +761,7 @@ QByteArray SmtpControl::composeHeader(QString *error) const
     }
     m += "\r\n";
     if (text::longestLine(m) > kMaxLine)
-        return refuse(QStringLiteral("a line of the message header is over 998 octets"));
+        return refuse(QStringLiteral("a line of the message header is over 998 octets"), code::MessageTooLong);
     return m;
 }
 

@@ -163,8 +163,9 @@ private:
     bool command(const QByteArray &line, std::initializer_list<int> expected, Reply *r = nullptr);
     Parse takeReply(Reply *r);
     bool outOfStep(const char *when);
-    // The header block with its empty line, or empty with *error set.
-    QByteArray composeHeader(QString *error) const;
+    // The header block with its empty line, or empty with *error (and
+    // *failCode) set.
+    QByteArray composeHeader(QString *error, int *failCode = nullptr) const;
     // Sends header and body dot-stuffed and the end of data; false when it
     // failed (raised).
     bool sendData(const QByteArray &header);
