@@ -23,13 +23,24 @@ static_assert(smtp::kSmtpReplyBase == kSmtpReplyBase, "the SMTP layer and the er
 namespace {
 
 const QString kModule = QStringLiteral("clsMailEngine");
-constexpr qint64 kReadChunk = 32767;
 
 QString withoutTrailingBlanks(QString s)
 {
     while (s.endsWith(u' '))
         s.chop(1);
     return s;
+}
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+QString withoutSurroundingBlanks(const QString &s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && isBlank(s.at(from)))
+        ++from;
+    while (to > from && isBlank(s.at(to - 1)))
+        --to;
+    return s.mid(from, to - from);
 }
 
 // A value as it can be shown in one log line.
@@ -132,16 +143,25 @@ qint16 clsMailEngine::InitSMTP()
         }
     }
     smtp::SmtpControl *ctl = m_resources->smtp;
+    const QString address = senderAddress();
     core::ignoreErrors([&] {
         const QString name = withoutTrailingBlanks(Sender);
-        const QString address = withoutTrailingBlanks(DomainName);
         ctl->setFrom(name.trimmed().isEmpty() ? address : name + QStringLiteral(" <") + address + QStringLiteral(">"));
     });
-    core::ignoreErrors([&] { ctl->setSender(DomainName); });
+    core::ignoreErrors([&] { ctl->setSender(address); });
     core::ignoreErrors([&] { ctl->setHost(HostName); });
     core::ignoreErrors([&] { ctl->setPort(quint16(MailPort)); });
     core::ignoreErrors([&] { ctl->setXMailer(XMailer); });
     return 0;
+}
+
+QString clsMailEngine::senderAddress() const { return withoutSurroundingBlanks(DomainName); }
+
+void clsMailEngine::refuse(const QString &why)
+{
+    log(QStringLiteral("Could not send mail to ") + shown(Title) + QStringLiteral(" because ") + why +
+            QStringLiteral("."),
+        1);
 }
 
 bool clsMailEngine::checkValues()
@@ -151,7 +171,7 @@ bool clsMailEngine::checkValues()
     QString why;
     if (!smtp::text::isValidAddress(Recipient))
         why = QStringLiteral("the e-mail address \"%1\" is not valid").arg(shown(Recipient));
-    else if (!smtp::text::isValidAddress(withoutTrailingBlanks(DomainName)))
+    else if (!smtp::text::isValidAddress(senderAddress()))
         why = QStringLiteral("the sender's e-mail address \"%1\" is not valid").arg(shown(DomainName));
     else if (!smtp::text::isSafeValue(Sender))
         why = QStringLiteral("the sender's name holds a line break or a null character");
@@ -161,9 +181,7 @@ bool clsMailEngine::checkValues()
         why = QStringLiteral("the mailer text holds a line break or a null character");
     if (why.isEmpty())
         return true;
-    log(QStringLiteral("Could not send mail to ") + shown(Title) + QStringLiteral(" because ") + why +
-            QStringLiteral("."),
-        1);
+    refuse(why);
     return false;
 }
 
@@ -215,7 +233,6 @@ bool clsMailEngine::SendMessage()
             const QString t = QStringLiteral("An error occurred writing the encoded attachment.");
             log(t, 1);
             vb::MsgBox(t, vb::vbExclamation, QStringLiteral("Send Attachment"));
-            m_attachment.clear();
             return false;
         }
         QList<smtp::Header> headers;
@@ -223,32 +240,38 @@ bool clsMailEngine::SendMessage()
             const qsizetype colon = line.indexOf(u':');
             headers.append({line.left(colon).toLatin1(), line.mid(colon + 1).trimmed()});
         }
+        // The encoded part goes from its file to the server in blocks; only
+        // the text around it is held here.
         const QByteArray b = boundary.toLatin1();
-        QByteArray content;
-        content.reserve(text.size() + m_attachment.size() + 256);
-        content += "--" + b + "\r\n";
-        content += "Content-Type: text/plain; charset=UTF-8\r\n";
-        content += "Content-Transfer-Encoding: quoted-printable\r\n";
-        content += "\r\n";
-        content += text;  // ends with its own CR LF
-        content += "\r\n";
-        content += "--" + b + "\r\n";
-        content += m_attachment;
-        content += "\r\n";
-        content += "\r\n";
-        content += "--" + b + "--\r\n";
-        m_attachment.clear();
-        ctl->setMimeMessage(headers, content);
+        QByteArray head;
+        head += "--" + b + "\r\n";
+        head += "Content-Type: text/plain; charset=UTF-8\r\n";
+        head += "Content-Transfer-Encoding: quoted-printable\r\n";
+        head += "\r\n";
+        head += text;  // ends with its own CR LF
+        head += "\r\n";
+        head += "--" + b + "\r\n";
+        QByteArray tail;
+        tail += "\r\n";
+        tail += "\r\n";
+        tail += "--" + b + "--\r\n";
+        ctl->setMimeMessage(headers, {{head, QString()}, {QByteArray(), TempFilePath()}, {tail, QString()}});
     } else {
         ctl->setMessageText(MessageBody);
     }
     // The site's own address as a blind copy: another envelope recipient,
     // named in no header.
-    ctl->setBlindRecipients(gSettings.BCC == 1 ? QStringList{withoutTrailingBlanks(DomainName)} : QStringList{});
-
-    log(QStringLiteral("Sending mail to ") + Title + QStringLiteral("  [") + Recipient + QStringLiteral("]"), 2);
+    ctl->setBlindRecipients(gSettings.BCC == 1 ? QStringList{senderAddress()} : QStringList{});
     ctl->setRecipient(Recipient);
     ctl->setSubject(MessageSubject);
+    // Whatever can still make the message fail is found now, before a
+    // connection is made, not after MAIL and RCPT went out.
+    if (const QString problem = ctl->checkMessage(); !problem.isEmpty()) {
+        refuse(QStringLiteral("the message cannot be sent (") + problem + QStringLiteral(")"));
+        return false;
+    }
+
+    log(QStringLiteral("Sending mail to ") + Title + QStringLiteral("  [") + Recipient + QStringLiteral("]"), 2);
 
     auto stepFailed = [this] {
         const int code = ErrNumber - vb::err::ObjectErrorBase;
@@ -336,25 +359,20 @@ bool clsMailEngine::EncodeAttachment(const QString &sFileName)
 
 bool clsMailEngine::ReadTempFile(const QString &path)
 {
+    // The part is not taken into memory: the SMTP control streams it from
+    // the file. Reading it back here means making sure it can be read whole.
     core::Trap trap(kModule, QStringLiteral("ReadTempFile"));
     bool result = false;
     QFile f(path);
-    trap(1, [&] { m_attachment.clear(); });
-    trap(2, [&] {
+    trap(1, [&] {
         if (!f.open(QIODevice::ReadOnly))
             vb::raise(f.exists() ? vb::err::PermissionDenied : vb::err::FileNotFound, {}, kModule);
     });
-    trap(3, [&] {
-        const qint64 size = f.size();
-        m_attachment.reserve(size);
-        for (qint64 chunk = 0; chunk < size / kReadChunk; ++chunk)
-            m_attachment += f.read(kReadChunk);
-        if (size % kReadChunk != 0)
-            m_attachment += f.read(size % kReadChunk);
-        if (m_attachment.size() != size)
+    trap(2, [&] {
+        if (f.size() < qint64(sizeof("Content-Type: ")) || !f.seek(f.size() - 1) || f.read(1).size() != 1)
             vb::raise(vb::err::DeviceIO, {}, kModule);
     });
-    trap(4, [&] {
+    trap(3, [&] {
         f.close();
         result = true;
     });

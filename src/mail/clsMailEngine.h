@@ -69,14 +69,20 @@ public:
     static constexpr int kEncodeLimitMs = 60000;
 
 private:
+    // True when the encoded part in the file can be read back; the part is
+    // sent from the file, never held whole in memory.
     bool ReadTempFile(const QString &path);
     QString AddMimeHeader(QString &boundary);
+    // The sender's address as it goes to MAIL FROM, the From field and the
+    // checks alike: without the blanks around it.
+    QString senderAddress() const;
     bool checkValues();
+    // Logs "Could not send mail to <title> because <why>."
+    void refuse(const QString &why);
     void log(const QString &item, qint16 level = 0, bool bullet = true);
 
     std::unique_ptr<frmResources> m_resources;
     std::unique_ptr<clsStatusLog> m_log;
     QPointer<QPlainTextEdit> m_box;
     QPointer<QObject> m_parent;
-    QByteArray m_attachment;  // the encoded part, as read back
 };

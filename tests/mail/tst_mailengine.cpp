@@ -72,6 +72,8 @@ private slots:
     void initSmtp_data();
     void initSmtp();
     void plainMessage();
+    void senderAsWritten_data();
+    void senderAsWritten();
     void attachment_data();
     void attachment();
     void everyMessageHasItsOwnBoundary();
@@ -187,7 +189,8 @@ void TestMailEngine::initSmtp()
     if (code == 0) {
         const smtp::SmtpControl *ctl = engine.Resources().smtp;
         QCOMPARE(ctl->from(), sender.isEmpty() ? QStringLiteral("ann@example.com") : QStringLiteral("Ann <ann@example.com>"));
-        QCOMPARE(ctl->sender(), domain);
+        // The address without its blanks, in From as in MAIL FROM.
+        QCOMPARE(ctl->sender(), QStringLiteral("ann@example.com"));
         QCOMPARE(ctl->host(), host);
         QCOMPARE(int(ctl->port()), port);
         QCOMPARE(ctl->xMailer(), kXMailer);
@@ -223,6 +226,45 @@ void TestMailEngine::plainMessage()
     QCOMPARE(part.value("text").toString(), QString(engine.MessageBody).replace(QStringLiteral("\r\n"), "\n"));
 }
 
+void TestMailEngine::senderAsWritten_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("name");  // the display name a reader shows
+
+    QTest::newRow("blank after the address") << "Ann Example" << "ann@example.com " << "Ann Example";
+    QTest::newRow("blank before the address") << "Ann Example" << " ann@example.com" << "Ann Example";
+    QTest::newRow("tabs and blanks around the address") << "Ann Example " << "\t ann@example.com \t" << "Ann Example";
+    QTest::newRow("name that looks like an encoded word")
+        << "=?utf-8?q?Eve?=" << "ann@example.com" << "=?utf-8?q?Eve?=";
+    const QString longName = QStringLiteral("Smith, John (Webmaster of ") + QString(1200, u'w') + QStringLiteral(")");
+    QTest::newRow("name too long for a line") << longName << "ann@example.com" << longName;
+}
+
+void TestMailEngine::senderAsWritten()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, domain);
+    QFETCH(QString, name);
+    // The blind copy goes to the sender's address too: a third place it
+    // must be the same.
+    gSettings.BCC = 1;
+    clsMailEngine engine;
+    prepare(engine, m_real.port());
+    engine.Sender = sender;
+    engine.DomainName = domain;
+    QCOMPARE(engine.InitSMTP(), qint16(0));
+    QVERIFY(engine.SendMessage());
+    QCOMPARE(logLines(), QStringList{sendingLine(QStringLiteral(".....Done"))});
+
+    const QJsonObject m = m_real.messages().at(0).toObject();
+    QCOMPARE(m.value("defects").toArray().size(), 0);
+    QCOMPARE(m.value("mail_from").toString(), QStringLiteral("ann@example.com"));
+    QCOMPARE(m.value("from_addr").toString(), QStringLiteral("ann@example.com"));
+    QCOMPARE(m.value("rcpt_tos").toArray(), QJsonArray({QStringLiteral("bob@example.org"), QStringLiteral("ann@example.com")}));
+    QCOMPARE(m.value("from_name_rfc2047").toString(), name);
+}
+
 void TestMailEngine::attachment_data()
 {
     QTest::addColumn<QString>("name");
@@ -233,6 +275,7 @@ void TestMailEngine::attachment_data()
     QTest::newRow("3 MB binary") << "banner-pack.zip" << qsizetype(3 * 1024 * 1024);
     QTest::newRow("non-ASCII file name") << QStringLiteral("Pr\u00fcfbericht \u03a9mega.pdf") << qsizetype(1000);
     QTest::newRow("quote in file name") << "my \"best\" offer.txt" << qsizetype(10);
+    QTest::newRow("file name that looks like an encoded word") << "=?utf-8?q?Eve?=.pdf" << qsizetype(10);
 }
 
 void TestMailEngine::attachment()
@@ -347,6 +390,18 @@ void TestMailEngine::valuesThatWouldInjectAreRefused_data()
     QTest::newRow("recipient in brackets") << "Recipient" << "<bob@example.org>"
                                            << "Could not send mail to Bob's page because the e-mail address "
                                               "\"<bob@example.org>\" is not valid.";
+    QTest::newRow("recipient without a domain") << "Recipient" << "bob"
+                                                << "Could not send mail to Bob's page because the e-mail address "
+                                                   "\"bob\" is not valid.";
+    QTest::newRow("recipient with two at signs") << "Recipient" << "bob@eve@example.org"
+                                                 << "Could not send mail to Bob's page because the e-mail address "
+                                                    "\"bob@eve@example.org\" is not valid.";
+    QTest::newRow("recipient as a group") << "Recipient" << "undisclosed:eve@evil.test"
+                                          << "Could not send mail to Bob's page because the e-mail address "
+                                             "\"undisclosed:eve@evil.test\" is not valid.";
+    QTest::newRow("sender address without a dot in the domain")
+        << "DomainName" << "ann@localhost"
+        << "Could not send mail to Bob's page because the sender's e-mail address \"ann@localhost\" is not valid.";
     QTest::newRow("sender address with LF") << "DomainName" << "ann@example.com\nBcc: eve@evil.test"
                                             << "Could not send mail to Bob's page because the sender's e-mail "
                                                "address \"ann@example.com\\nBcc: eve@evil.test\" is not valid.";
@@ -415,29 +470,50 @@ void TestMailEngine::serverFailures_data()
     QTest::addColumn<int>("code");           // the control's code; 0 for none
     QTest::addColumn<QStringList>("logged");
     QTest::addColumn<QString>("box");        // the critical box's text; empty for the error dialog or none
+    QTest::addColumn<QString>("recorded");   // what the error log record keeps of the failure
 
     QTest::newRow("550 at RCPT") << "RCPT" << "550 5.1.1 <bob@example.org>: no such user" << false << 21550
-                                 << QStringList{sendingLine("...")} << "";
+                                 << QStringList{sendingLine("...")} << "" << "no such user";
     QTest::newRow("554 at DATA") << "DATA" << "554 5.7.1 not from you" << false << 21554
-                                 << QStringList{sendingLine("....")} << "";
+                                 << QStringList{sendingLine("....")} << "" << "not from you";
     QTest::newRow("drop after DATA accepted") << "END" << "DROP" << false << 54
-                                              << QStringList{sendingLine("....")} << "";
+                                              << QStringList{sendingLine("....")} << "" << "";
     QTest::newRow("drop after the message was accepted")
         << "QUIT" << "DROP" << true << 0
         << QStringList{sendingLine(".....Done"),
                        line("The message was accepted, but the connection did not close properly: "
                             "Connection reset by peer",
                             3, false)}
-        << "";
+        << "" << "";
     QTest::newRow("greeting never comes")
         << "GREETING" << "SILENT" << false << 60
         << QStringList{sendingLine(""), line("The SMTP server connection timed out", 1)}
         << "The SMTP server connection timed out.  Check your site properties \r\n"
-           "to ensure that your email address and host is properly set.";
+           "to ensure that your email address and host is properly set."
+        << "";
     QTest::newRow("closed port") << "" << "" << false << 61
                                  << QStringList{sendingLine(""), line("The SMTP server connection was refused", 1)}
                                  << "The SMTP server connection was refused.  Check your site properties \r\n"
-                                    "to ensure that your email address and host is properly set.";
+                                    "to ensure that your email address and host is properly set."
+                                 << "";
+    // A reply that came before its command answers nothing: the server's
+    // real answer to the end of data is not known, so nothing was sent.
+    QTest::newRow("stray 250 with the 354") << "DATA" << "354 go\r\n250 ok" << false << 21000
+                                            << QStringList{sendingLine("....")} << "" << "250 ok";
+    QTest::newRow("reply lines with different codes")
+        << "RCPT" << "550-5.1.1 no such user\r\n250 ok" << false << 21000 << QStringList{sendingLine("...")} << ""
+        << "550 then 250";
+    QTest::newRow("greeting trickles")
+        << "GREETING" << QStringLiteral("TRICKLE:220 ") + QString(30, u'x') << false << 60
+        << QStringList{sendingLine(""), line("The SMTP server connection timed out", 1)}
+        << "The SMTP server connection timed out.  Check your site properties \r\n"
+           "to ensure that your email address and host is properly set."
+        << "";
+    QTest::newRow("reply to the end of data trickles")
+        << "END" << QStringLiteral("TRICKLE:250 ") + QString(30, u'x') << false << 60
+        << QStringList{sendingLine("....")} << "" << "within the time limit";
+    QTest::newRow("reply over the cap") << "EHLO" << "FLOOD:100000:250-xxxxxxxxxx" << false << 40
+                                        << QStringList{sendingLine(".")} << "" << "longer than 65536";
 }
 
 void TestMailEngine::serverFailures()
@@ -448,6 +524,7 @@ void TestMailEngine::serverFailures()
     QFETCH(int, code);
     QFETCH(QStringList, logged);
     QFETCH(QString, box);
+    QFETCH(QString, recorded);
 
     ScriptedServer server;
     if (!verb.isEmpty())
@@ -480,8 +557,7 @@ void TestMailEngine::serverFailures()
         const QString record = lastErrorLogRecord();
         QVERIFY2(record.contains(QStringLiteral("\"%1\"").arg(code)), qPrintable(record));
         QVERIFY2(record.contains(QStringLiteral("\"clsMailEngine\",\"SendMessage\"")), qPrintable(record));
-        if (!reply.startsWith(u'D'))
-            QVERIFY2(record.contains(reply.mid(4)), qPrintable(record));
+        QVERIFY2(record.contains(recorded), qPrintable(record));
     }
 }
 

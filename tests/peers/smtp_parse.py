@@ -8,11 +8,14 @@ and the parser's defects.
     smtp_parse.py MAILDIR
 """
 import email
+import email.header
 import email.policy
+import email.utils
 import hashlib
 import json
 import mailbox
 import os
+import re
 import sys
 
 
@@ -33,6 +36,17 @@ def part_info(part):
     return info
 
 
+def rfc2047_display_name(raw_from):
+    """The From field's display name decoded strictly as RFC 2047 says:
+    the blanks between two encoded words are no part of the text (the
+    default policy keeps them inside a phrase)."""
+    if raw_from is None:
+        return None
+    unfolded = re.sub(r"\r?\n[ \t]", " ", raw_from)
+    name, _ = email.utils.parseaddr(unfolded)
+    return str(email.header.make_header(email.header.decode_header(name)))
+
+
 def main():
     md = mailbox.Maildir(sys.argv[1], factory=None, create=False)
     keys = sorted(md.keys(), key=lambda k: os.path.getmtime(os.path.join(sys.argv[1], md._lookup(k))))
@@ -45,6 +59,8 @@ def main():
         entry = {
             "from_name": sender.display_name if sender else None,
             "from_addr": sender.addr_spec if sender else None,
+            "from_name_rfc2047": rfc2047_display_name(
+                email.message_from_bytes(raw, policy=email.policy.compat32)["From"]),
             "to": [a.addr_spec for a in msg["To"].addresses] if msg["To"] else [],
             "subject": str(msg["Subject"]) if msg["Subject"] is not None else None,
             "headers": [[k, str(v)] for k, v in msg.items()],

@@ -78,7 +78,9 @@ QByteArray MimeControl::partHeader(const QString &contentType, const QString &fi
     if (!isPrintableAscii(contentType) || contentType.isEmpty())
         type = "application/octet-stream";
     QByteArray name;
-    if (isPrintableAscii(fileName)) {
+    // A quoted name that looks like an encoded word is decoded by readers
+    // into another name; the RFC 2231 form is read literally by all.
+    if (isPrintableAscii(fileName) && !fileName.contains(QLatin1String("=?"))) {
         name = "name=\"";
         for (QChar c : fileName) {
             if (c == u'"' || c == u'\\')

@@ -42,7 +42,7 @@ public:
 
     // The part's header block (with the empty line that ends it) for a
     // file name: the name quoted, or as an RFC 2231 value when it is not
-    // printable ASCII.
+    // printable ASCII or holds "=?" (as an encoded word would).
     static QByteArray partHeader(const QString &contentType, const QString &fileName);
     // Does the whole encoding on the calling thread: true on success; on
     // failure the destination is removed and *error says why.

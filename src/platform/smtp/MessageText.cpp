@@ -90,17 +90,30 @@ bool isSafeValue(QStringView value)
 
 bool isValidAddress(QStringView address)
 {
-    if (address.isEmpty() || address.size() > 254)
+    if (address.size() > 254)
         return false;
-    for (QChar ch : address) {
-        const char16_t c = ch.unicode();
-        if (c <= 0x20 || c >= 0x7F)
+    const qsizetype at = address.indexOf(u'@');
+    if (at <= 0 || at > 64 || address.indexOf(u'@', at + 1) >= 0)
+        return false;
+    // The local part: a dot-atom, the form every mail program reads alike.
+    const QStringView local = address.first(at);
+    if (local.startsWith(u'.') || local.endsWith(u'.') || local.contains(u".."))
+        return false;
+    for (QChar c : local)
+        if (c != u'.' && !isAtext(c.unicode()))
             return false;
-        switch (c) {
-        case '<': case '>': case ',': case ';': case '"': case '(': case ')': case '\\':
+    // The domain: at least two labels of letters, digits and hyphens.
+    const QStringView domain = address.sliced(at + 1);
+    const QList<QStringView> labels = domain.split(u'.');
+    if (labels.size() < 2)
+        return false;
+    for (QStringView label : labels) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(u'-') || label.endsWith(u'-'))
             return false;
-        default:
-            break;
+        for (QChar ch : label) {
+            const char16_t c = ch.unicode();
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+                return false;
         }
     }
     return true;
@@ -122,7 +135,12 @@ QByteArray unstructuredField(const QByteArray &name, const QString &value)
                 ++j;
             while (j < ascii.size() && ascii[j] != ' ')
                 ++j;
-            words.append(ascii.mid(i, j - i));
+            // Blanks at the end belong to the last word: on a line of their
+            // own they would make a line that holds nothing but blanks.
+            if (j > i && ascii.at(j - 1) == ' ' && !words.isEmpty())
+                words.last() += ascii.mid(i, j - i);
+            else
+                words.append(ascii.mid(i, j - i));
             if (start.size() + words.last().size() > kMaxLine)
                 plain = false;
             i = j;
@@ -144,27 +162,42 @@ QByteArray unstructuredField(const QByteArray &name, const QString &value)
     return foldTokens(start, encodedWords(value, kFoldAt - start.size()), " ");
 }
 
-QByteArray displayName(const QString &name)
+namespace {
+
+// The display name as the tokens of a phrase, folded between them: atoms as
+// they are, one quoted string when the name holds specials, RFC 2047 words
+// when it is not ASCII, looks like an encoded word itself (readers would
+// decode it into another name) or does not fit a line as it is.
+QList<QByteArray> phraseTokens(const QString &name, qsizetype firstBudget)
 {
-    if (name.isEmpty())
-        return {};
-    if (!isAsciiPrintable(name))
-        return encodedWords(name, kFoldAt - 6).join(' ');
-    bool atoms = !name.startsWith(u' ') && !name.endsWith(u' ') && !name.contains(QLatin1String("  "));
-    for (QChar c : name)
-        if (c != u' ' && !isAtext(c.unicode()))
-            atoms = false;
-    if (atoms && !name.contains(QLatin1String("=?")))
-        return name.toLatin1();
-    QByteArray q = "\"";
-    for (QChar c : name) {
-        if (c == u'"' || c == u'\\')
-            q += '\\';
-        q += char(c.unicode());
+    if (isAsciiPrintable(name) && !name.contains(QLatin1String("=?"))) {
+        bool atoms = !name.startsWith(u' ') && !name.endsWith(u' ') && !name.contains(QLatin1String("  "));
+        for (QChar c : name)
+            if (c != u' ' && !isAtext(c.unicode()))
+                atoms = false;
+        if (atoms) {
+            const QList<QByteArray> tokens = name.toLatin1().split(' ');
+            bool fits = true;
+            for (const QByteArray &t : tokens)
+                fits = fits && t.size() <= firstBudget && t.size() < kFoldAt;
+            if (fits)
+                return tokens;
+        } else {
+            QByteArray q = "\"";
+            for (QChar c : name) {
+                if (c == u'"' || c == u'\\')
+                    q += '\\';
+                q += char(c.unicode());
+            }
+            q += '"';
+            if (q.size() <= firstBudget)
+                return {q};
+        }
     }
-    q += '"';
-    return q;
+    return encodedWords(name, firstBudget);
 }
+
+} // namespace
 
 void splitMailbox(const QString &fromText, QString *name, QString *address)
 {
@@ -185,11 +218,7 @@ QByteArray mailboxField(const QByteArray &fieldName, const QString &name, const 
     const QByteArray addr = address.toLatin1();
     if (name.isEmpty())
         return start + addr;
-    QList<QByteArray> tokens = displayName(name).split(' ');
-    tokens.removeAll(QByteArray());
-    // A quoted phrase must stay whole; only encoded words and atoms fold.
-    if (displayName(name).startsWith('"'))
-        tokens = {displayName(name)};
+    QList<QByteArray> tokens = phraseTokens(name, kFoldAt - start.size());
     tokens.append('<' + addr + '>');
     return foldTokens(start, tokens, " ");
 }

@@ -15,9 +15,10 @@ namespace smtp::text {
 // command argument without adding lines of its own).
 bool isSafeValue(QStringView value);
 
-// True when the address can go into MAIL FROM / RCPT TO and a To or From
-// field as it is: printable ASCII only, no blanks, no angle brackets and
-// none of the characters that would make it a list or a comment.
+// True when the address is a plain "local@domain" that can go into MAIL
+// FROM / RCPT TO and a To or From field as it is: one "@", a dot-atom local
+// part (no blanks, quotes, brackets, list or group syntax) and a domain of
+// at least two labels of letters, digits and hyphens.
 bool isValidAddress(QStringView address);
 
 // A header field "Name: value" for unstructured text (Subject, X-Mailer):
@@ -25,15 +26,14 @@ bool isValidAddress(QStringView address);
 // fold, is written as RFC 2047 encoded words. No CR LF at the end.
 QByteArray unstructuredField(const QByteArray &name, const QString &value);
 
-// A display name as a phrase: an atom sequence as it is, a quoted string
-// when it holds specials, encoded words when it is not ASCII.
-QByteArray displayName(const QString &name);
-
 // Splits a From text "Display Name <address>" (or a bare address) into its
 // two parts.
 void splitMailbox(const QString &fromText, QString *name, QString *address);
 
 // The field "From: phrase <address>" (or "From: address" without a name).
+// The phrase is an atom sequence as it is, a quoted string when the name
+// holds specials, or RFC 2047 encoded words when it is not ASCII, looks
+// like an encoded word or does not fit a line; it folds between its words.
 QByteArray mailboxField(const QByteArray &fieldName, const QString &name, const QString &address);
 
 // Date as RFC 5322 writes it, with English day and month names:

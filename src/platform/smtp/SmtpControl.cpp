@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
@@ -12,13 +14,21 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 
 namespace smtp {
 
 namespace {
 
-// A reply longer than this without its last line is not an SMTP server.
-constexpr qsizetype kMaxReply = 64 * 1024;
+constexpr qsizetype kMaxLine = 998;
+// The message data goes out in blocks of this size, and no more than
+// kQueueHigh waits in the socket's buffer at a time.
+constexpr qsizetype kBlock = 64 * 1024;
+constexpr qint64 kQueueHigh = 1024 * 1024;
+constexpr qint64 kQueueLow = 256 * 1024;
+// However slowly a server takes the data, it must take it at this rate
+// (bytes a second) overall, beyond the step's time limit.
+constexpr qint64 kMinRate = 4096;
 
 bool isDomainChar(QChar c)
 {
@@ -74,15 +84,15 @@ void SmtpControl::setMessageText(const QString &text)
     m_text = text;
     m_isMime = false;
     m_mimeHeaders.clear();
-    m_mimeContent.clear();
+    m_mimeBody.clear();
 }
 
-void SmtpControl::setMimeMessage(const QList<Header> &headers, const QByteArray &content)
+void SmtpControl::setMimeMessage(const QList<Header> &headers, const QList<BodyPiece> &body)
 {
     m_text.clear();
     m_isMime = true;
     m_mimeHeaders = headers;
-    m_mimeContent = content;
+    m_mimeBody = body;
 }
 
 QString SmtpControl::clientName()
@@ -148,39 +158,100 @@ void SmtpControl::connectionEnded()
 
 namespace {
 
-// Lets events run until done() holds, the connection fails or nothing has
-// happened on it for limitMs. True when done() holds.
-bool waitOn(QTcpSocket *socket, int limitMs, bool *timedOut, const std::function<bool()> &done)
+// Lets events run until done() holds, the connection fails, the deadline
+// passes or, with idleMs > 0, nothing has moved on the connection for
+// idleMs. True when done() holds.
+bool waitOn(QTcpSocket *socket, const QDeadlineTimer &deadline, int idleMs, bool *timedOut,
+            const std::function<bool()> &done)
 {
     *timedOut = false;
     if (done())
         return true;
+    if (deadline.hasExpired()) {
+        *timedOut = true;
+        return false;
+    }
     QEventLoop loop;
+    QTimer overall;
+    overall.setSingleShot(true);
+    overall.setTimerType(Qt::PreciseTimer);
     QTimer idle;
     idle.setSingleShot(true);
-    idle.setInterval(limitMs);
+    auto expired = [&] {
+        *timedOut = true;
+        loop.quit();
+    };
     auto check = [&] {
         if (done() || socket->state() == QAbstractSocket::UnconnectedState)
             loop.quit();
     };
     auto alive = [&] {
-        idle.start();
+        if (idleMs > 0)
+            idle.start(idleMs);
         check();
     };
-    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
-        *timedOut = true;
-        loop.quit();
-    });
+    QObject::connect(&overall, &QTimer::timeout, &loop, expired);
+    QObject::connect(&idle, &QTimer::timeout, &loop, expired);
     QObject::connect(socket, &QTcpSocket::readyRead, &loop, alive);
     QObject::connect(socket, &QTcpSocket::bytesWritten, &loop, alive);
     QObject::connect(socket, &QTcpSocket::connected, &loop, alive);
     QObject::connect(socket, &QTcpSocket::stateChanged, &loop, check);
     QObject::connect(socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
     QObject::connect(socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    idle.start();
+    if (!deadline.isForever())
+        overall.start(int(qMin<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
+    if (idleMs > 0)
+        idle.start(idleMs);
     loop.exec();
     return done();
 }
+
+// Dot-stuffs message bytes for DATA, as text::dataStream does, block by
+// block: every line end becomes CR LF (a CR LF pair is one), a line that
+// starts with "." gets another in front, and no line may pass 998 octets.
+class DotStuffer {
+public:
+    // Appends the stuffed form of the bytes to out; false when a line is
+    // too long.
+    bool add(const char *p, qsizetype n, QByteArray &out)
+    {
+        const char *const end = p + n;
+        while (p < end) {
+            const char c = *p;
+            if (c == '\n' || c == '\r') {
+                if (!(c == '\n' && m_afterCR))
+                    out += "\r\n";
+                m_afterCR = c == '\r';
+                m_line = 0;
+                ++p;
+                continue;
+            }
+            m_afterCR = false;
+            const char *e = p;
+            while (e < end && *e != '\r' && *e != '\n')
+                ++e;
+            if (m_line == 0 && c == '.')
+                out += '.';
+            m_line += e - p;
+            if (m_line > kMaxLine)
+                return false;
+            out.append(p, e - p);
+            p = e;
+        }
+        return true;
+    }
+    // The end of the data: the last line closed, then ".".
+    void finish(QByteArray &out)
+    {
+        if (m_line > 0)
+            out += "\r\n";
+        out += ".\r\n";
+    }
+
+private:
+    qsizetype m_line = 0;   // octets of the line under way; 0 at a line start
+    bool m_afterCR = false; // the last byte was a CR (a LF now ends no line)
+};
 
 } // namespace
 
@@ -195,6 +266,9 @@ int SmtpControl::Connect()
     m_connected = false;
     m_failed = 0;
     m_in.clear();
+    m_replyLines.clear();
+    m_partialCode = 0;
+    m_parsed = 0;
     m_replyCode = 0;
     m_replyText.clear();
     if (m_host.trimmed().isEmpty()) {
@@ -208,17 +282,20 @@ int SmtpControl::Connect()
 
     m_socket = new QTcpSocket(this);
     QTcpSocket *socket = m_socket;
+    // Qt reads no further ahead than this, so a server that talks without
+    // end fills no memory before the cap ends the step.
+    socket->setReadBufferSize(kMaxReply);
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket == m_socket)
             connectionEnded();
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         if (socket == m_socket)
-            m_in += socket->readAll();
+            pull();
     });
     socket->connectToHost(m_host.trimmed(), m_port);
     QPointer<SmtpControl> self(this);
-    const bool up = waitOn(socket, m_timeoutMs, &m_timedOut,
+    const bool up = waitOn(socket, QDeadlineTimer(m_timeoutMs), 0, &m_timedOut,
                            [socket] { return socket->state() == QAbstractSocket::ConnectedState; });
     if (!self)
         return 0;
@@ -242,39 +319,70 @@ int SmtpControl::Connect()
     return 1;
 }
 
-bool SmtpControl::takeReply(Reply *r)
+void SmtpControl::pull()
 {
-    // A reply is complete when a line "ddd " (or "ddd" alone) ends it.
-    qsizetype pos = 0;
-    QStringList lines;
-    int replyCode = 0;
+    if (!m_socket)
+        return;
+    // One byte past the cap is enough to know the reply is too long.
+    const qsizetype room = kMaxReply + 1 - m_in.size();
+    if (room > 0 && m_socket->bytesAvailable() > 0)
+        m_in += m_socket->read(room);
+}
+
+SmtpControl::Parse SmtpControl::takeReply(Reply *r)
+{
+    // A reply is complete when a line "ddd " (or "ddd" alone) ends it; the
+    // lines before it are "ddd-" with the same code. Lines already taken
+    // are not looked at again.
     while (true) {
-        const qsizetype nl = m_in.indexOf('\n', pos);
+        const qsizetype nl = m_in.indexOf('\n', m_parsed);
         if (nl < 0)
-            return false;
-        QByteArray line = m_in.mid(pos, nl - pos);
+            return m_in.size() > kMaxReply ? Parse::TooLong : Parse::Incomplete;
+        if (nl >= kMaxReply)
+            return Parse::TooLong;
+        QByteArray line = m_in.mid(m_parsed, nl - m_parsed);
         if (line.endsWith('\r'))
             line.chop(1);
-        pos = nl + 1;
+        m_parsed = nl + 1;
         bool ok = line.size() >= 3;
         const int c = ok ? line.left(3).toInt(&ok) : 0;
-        if (!ok || (line.size() > 3 && line[3] != '-' && line[3] != ' ')) {
-            // Not a reply line: hand it over as a malformed reply.
-            m_in.remove(0, pos);
+        ok = ok && (line.size() == 3 || line[3] == '-' || line[3] == ' ');
+        if (ok && !m_replyLines.isEmpty() && c != m_partialCode) {
+            r->code = -1;
+            r->text = QStringLiteral("reply lines with different codes: %1 then %2").arg(m_partialCode).arg(c);
+            return Parse::Malformed;
+        }
+        if (!ok) {
             r->code = -1;
             r->text = QString::fromLatin1(line);
-            return true;
+            return Parse::Malformed;
         }
-        replyCode = c;
-        lines.append(QString::fromLatin1(line.mid(4)).trimmed());
+        m_partialCode = c;
+        m_replyLines.append(QString::fromLatin1(line.mid(4)).trimmed());
         if (line.size() == 3 || line[3] == ' ')
             break;
     }
-    m_in.remove(0, pos);
-    r->code = replyCode;
-    r->text = lines.join(u' ');
+    m_in.remove(0, m_parsed);
+    r->code = m_partialCode;
+    r->text = m_replyLines.join(u' ');
     m_replyCode = r->code;
     m_replyText = r->text;
+    m_replyLines.clear();
+    m_partialCode = 0;
+    m_parsed = 0;
+    return Parse::Complete;
+}
+
+bool SmtpControl::outOfStep(const char *when)
+{
+    pull();
+    if (m_in.isEmpty())
+        return false;
+    QByteArray first = m_in.left(qMin<qsizetype>(m_in.indexOf('\n') < 0 ? m_in.size() : m_in.indexOf('\n'), 200));
+    if (first.endsWith('\r'))
+        first.chop(1);
+    fail(code::ProtocolError, QStringLiteral("the server sent \"%1\" %2")
+                                  .arg(QString::fromLatin1(first), QLatin1String(when)));
     return true;
 }
 
@@ -285,28 +393,35 @@ bool SmtpControl::readReply(Reply *r)
         fail(code::NotConnected, QStringLiteral("not connected"));
         return false;
     }
-    bool complete = false;
-    auto haveReply = [&] {
-        if (!complete)
-            complete = takeReply(r);
-        return complete;
+    Parse parse = Parse::Incomplete;
+    auto settled = [&] {
+        if (parse == Parse::Incomplete) {
+            pull();
+            parse = takeReply(r);
+        }
+        return parse != Parse::Incomplete;
     };
     QPointer<SmtpControl> self(this);
-    const bool got = waitOn(socket, m_timeoutMs, &m_timedOut, [&] {
-        if (socket->bytesAvailable())
-            m_in += socket->readAll();
-        return haveReply();
-    });
+    waitOn(socket, QDeadlineTimer(m_timeoutMs), 0, &m_timedOut, settled);
     if (!self)
         return false;
-    if (got)
-        return true;
-    if (!m_timedOut && m_in.size() > kMaxReply) {
-        fail(kSmtpReplyBase, QStringLiteral("reply too long"));
+    switch (parse) {
+    case Parse::Complete:
+        // Nothing is pipelined, so nothing may follow the reply before the
+        // next command has gone out.
+        return !outOfStep("after its reply, before the next command was sent");
+    case Parse::Malformed:
+        fail(code::ProtocolError, QStringLiteral("malformed reply: ") + r->text);
         return false;
+    case Parse::TooLong:
+        socket->abort();
+        fail(code::MessageTooLong, QStringLiteral("the server's reply is longer than %1 bytes").arg(kMaxReply));
+        return false;
+    case Parse::Incomplete:
+        break;
     }
     const int c = socketErrorCode(false);
-    fail(c, m_timedOut ? QStringLiteral("no reply from the server within the time limit")
+    fail(c, m_timedOut ? QStringLiteral("no complete reply from the server within the time limit")
                        : QStringLiteral("the server closed the connection"));
     return false;
 }
@@ -317,6 +432,8 @@ bool SmtpControl::send(const QByteArray &bytes)
         fail(code::NotConnected, QStringLiteral("not connected"));
         return false;
     }
+    if (outOfStep("before the command was sent"))
+        return false;
     if (m_socket->write(bytes) != bytes.size()) {
         fail(code::ConnectionAborted, m_socket->errorString());
         return false;
@@ -369,9 +486,10 @@ int SmtpControl::MailFrom()
 {
     if (!ready())
         return m_failed;
-    QString problem;
-    if (composeMessage(&problem).isEmpty())
-        return fail(code::InvalidArgument, problem);
+    int problemCode = 0;
+    const QString problem = checkMessage(&problemCode);
+    if (!problem.isEmpty())
+        return fail(problemCode, problem);
     command("MAIL FROM:<" + m_sender.toLatin1() + ">", {250});
     return m_failed;
 }
@@ -395,21 +513,142 @@ int SmtpControl::Data()
 {
     if (!ready())
         return m_failed;
-    QString problem;
-    const QByteArray message = composeMessage(&problem);
-    if (message.isEmpty())
-        return fail(code::InvalidArgument, problem);
-    const QByteArray stream = text::dataStream(message);
-    if (stream.isEmpty())
-        return fail(code::MessageTooLong, QStringLiteral("the message holds a line over 998 octets"));
+    int problemCode = 0;
+    const QString problem = checkMessage(&problemCode);
+    if (!problem.isEmpty())
+        return fail(problemCode, problem);
+    QString why;
+    const QByteArray header = composeHeader(&why);
+    if (header.isEmpty())
+        return fail(code::InvalidArgument, why);
     if (!command("DATA", {354}))
         return m_failed;
+    if (!sendData(header)) {
+        // Without its end the data is no message: the server drops it.
+        if (m_socket)
+            m_socket->abort();
+        return m_failed;
+    }
     Reply r;
-    if (!send(stream) || !readReply(&r))
+    if (!readReply(&r))
         return m_failed;
     if (r.code != 250)
         return failReply(r, "end of data");
     return 0;
+}
+
+bool SmtpControl::writeOut(const QByteArray &bytes, const QDeadlineTimer &deadline)
+{
+    QTcpSocket *socket = m_socket;
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        fail(socketErrorCode(false), QStringLiteral("the server closed the connection"));
+        return false;
+    }
+    if (socket->write(bytes) != bytes.size()) {
+        fail(code::ConnectionAborted, socket->errorString());
+        return false;
+    }
+    if (socket->bytesToWrite() <= kQueueHigh)
+        return true;
+    // Wait for the server to take its share; a server that speaks now,
+    // before the end of the data, has not waited for it.
+    QPointer<SmtpControl> self(this);
+    const bool drained = waitOn(socket, deadline, m_timeoutMs, &m_timedOut, [&] {
+        pull();
+        return socket->bytesToWrite() <= kQueueLow || !m_in.isEmpty();
+    });
+    if (!self)
+        return false;
+    if (drained && outOfStep("before the end of the data"))
+        return false;
+    if (!drained) {
+        fail(socketErrorCode(false), m_timedOut ? QStringLiteral("the server took no data within the time limit")
+                                                : QStringLiteral("the server closed the connection"));
+        return false;
+    }
+    return true;
+}
+
+bool SmtpControl::sendData(const QByteArray &header)
+{
+    auto giveUp = [this](int c, const QString &why) {
+        fail(c, why);
+        return false;
+    };
+    qint64 total = header.size();
+    for (const BodyPiece &piece : std::as_const(m_mimeBody))
+        total += piece.file.isEmpty() ? piece.bytes.size() : QFileInfo(piece.file).size();
+    const QByteArray plain = m_isMime ? QByteArray() : text::quotedPrintable(m_text.toUtf8());
+    total += plain.size();
+    const QDeadlineTimer deadline(qint64(m_timeoutMs) + total * 1000 / kMinRate);
+
+    DotStuffer stuffer;
+    QByteArray out;
+    out.reserve(kBlock + kBlock / 2);
+    // Stuffs the bytes in blocks and sends each block as it fills.
+    auto put = [&](const char *p, qsizetype n) {
+        while (n > 0) {
+            const qsizetype take = qMin(n, kBlock);
+            if (!stuffer.add(p, take, out))
+                return giveUp(code::MessageTooLong, QStringLiteral("the message holds a line over 998 octets"));
+            p += take;
+            n -= take;
+            if (out.size() >= kBlock) {
+                if (!writeOut(out, deadline))
+                    return false;
+                out.clear();
+            }
+        }
+        return true;
+    };
+    if (!put(header.constData(), header.size()))
+        return false;
+    if (!m_isMime && !put(plain.constData(), plain.size()))
+        return false;
+    if (m_isMime) {
+        QByteArray block(kBlock, Qt::Uninitialized);
+        for (const BodyPiece &piece : std::as_const(m_mimeBody)) {
+            if (piece.file.isEmpty()) {
+                if (!put(piece.bytes.constData(), piece.bytes.size()))
+                    return false;
+                continue;
+            }
+            QFile f(piece.file);
+            if (!f.open(QIODevice::ReadOnly))
+                return giveUp(code::FileError, QStringLiteral("cannot read %1: %2").arg(piece.file, f.errorString()));
+            for (;;) {
+                const qint64 n = f.read(block.data(), block.size());
+                if (n < 0)
+                    return giveUp(code::FileError,
+                                  QStringLiteral("cannot read %1: %2").arg(piece.file, f.errorString()));
+                if (n == 0)
+                    break;
+                if (!put(block.constData(), n))
+                    return false;
+            }
+        }
+    }
+    stuffer.finish(out);
+    // The end of data goes out only when the server has said nothing yet.
+    if (outOfStep("before the end of the data"))
+        return false;
+    if (!writeOut(out, deadline))
+        return false;
+    // The reply's time limit runs from the moment the last byte has left.
+    QTcpSocket *socket = m_socket;
+    QPointer<SmtpControl> self(this);
+    const bool sent = waitOn(socket, deadline, m_timeoutMs, &m_timedOut, [&] {
+        pull();
+        return socket->bytesToWrite() == 0 || !m_in.isEmpty();
+    });
+    if (!self)
+        return false;
+    if (!sent) {
+        fail(socketErrorCode(false), m_timedOut ? QStringLiteral("the server took no data within the time limit")
+                                                : QStringLiteral("the server closed the connection"));
+        return false;
+    }
+    return true;
 }
 
 int SmtpControl::Close()
@@ -426,7 +665,7 @@ int SmtpControl::Close()
     if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
         socket->disconnectFromHost();
         bool timedOut = false;
-        if (!waitOn(socket, qMin(m_timeoutMs, 5000), &timedOut,
+        if (!waitOn(socket, QDeadlineTimer(qMin(m_timeoutMs, 5000)), 0, &timedOut,
                     [socket] { return socket->state() == QAbstractSocket::UnconnectedState; }))
             socket->abort();
     }
@@ -441,11 +680,44 @@ void SmtpControl::Abort()
     connectionEnded();
 }
 
-QByteArray SmtpControl::composeMessage(QString *error) const
+QString SmtpControl::checkMessage(int *failCode) const
 {
-    auto refuse = [error](const QString &why) {
+    auto refuse = [failCode](int c, const QString &why) {
+        if (failCode)
+            *failCode = c;
+        return why;
+    };
+    QString why;
+    int headerCode = 0;
+    if (composeHeader(&why, &headerCode).isEmpty())
+        return refuse(headerCode, why);
+    QStringList all{m_recipient};
+    all += m_blind;
+    for (const QString &a : all)
+        if (!text::isValidAddress(a))
+            return refuse(code::InvalidArgument, QStringLiteral("the recipient address cannot be sent"));
+    for (const BodyPiece &piece : m_mimeBody) {
+        if (piece.file.isEmpty()) {
+            if (text::longestLine(piece.bytes) > kMaxLine)
+                return refuse(code::MessageTooLong, QStringLiteral("a line of the message is over 998 octets"));
+            continue;
+        }
+        QFile f(piece.file);
+        if (!f.open(QIODevice::ReadOnly))
+            return refuse(code::FileError, QStringLiteral("cannot read %1: %2").arg(piece.file, f.errorString()));
+    }
+    if (failCode)
+        *failCode = 0;
+    return {};
+}
+
+QByteArray SmtpControl::composeHeader(QString *error, int *failCode) const
+{
+    auto refuse = [error, failCode](const QString &why, int c = code::InvalidArgument) {
         if (error)
             *error = why;
+        if (failCode)
+            *failCode = c;
         return QByteArray();
     };
     QString name, address;
@@ -472,7 +744,6 @@ QByteArray SmtpControl::composeMessage(QString *error) const
                                  QByteArray::number(unique, 36) + "@" + domain.toLatin1() + ">";
 
     QByteArray m;
-    m.reserve(m_mimeContent.size() + m_text.size() * 3 / 2 + 1024);
     m += "Date: " + text::rfc5322Date(QDateTime::currentDateTime()) + "\r\n";
     m += text::mailboxField("From", name, address) + "\r\n";
     m += "To: " + m_recipient.toLatin1() + "\r\n";
@@ -483,15 +754,14 @@ QByteArray SmtpControl::composeMessage(QString *error) const
     if (m_isMime) {
         for (const Header &h : m_mimeHeaders)
             m += h.name + ": " + h.value.toLatin1() + "\r\n";
-        m += "\r\n";
-        m += m_mimeContent;
     } else {
         m += "MIME-Version: 1.0\r\n"
              "Content-Type: text/plain; charset=UTF-8\r\n"
-             "Content-Transfer-Encoding: quoted-printable\r\n"
-             "\r\n";
-        m += text::quotedPrintable(m_text.toUtf8());
+             "Content-Transfer-Encoding: quoted-printable\r\n";
     }
+    m += "\r\n";
+    if (text::longestLine(m) > kMaxLine)
+        return refuse(QStringLiteral("a line of the message header is over 998 octets"), code::MessageTooLong);
     return m;
 }
 

@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 namespace smtppeers {
 
@@ -139,6 +142,23 @@ void ScriptedServer::answer(QTcpSocket *s, const QString &verb)
         return;
     if (text == QLatin1String("DROP")) {
         s->abort();
+        return;
+    }
+    if (text.startsWith(QLatin1String("TRICKLE:"))) {
+        const QByteArray bytes = text.mid(8).toLatin1() + "\r\n";
+        auto *timer = new QTimer(s);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, s, [s, timer, bytes, sent] {
+            s->write(bytes.mid((*sent)++, 1));
+            if (*sent == bytes.size())
+                timer->stop();
+        });
+        timer->start(100);
+        return;
+    }
+    if (text.startsWith(QLatin1String("FLOOD:"))) {
+        const qsizetype colon = text.indexOf(u':', 6);
+        s->write(text.mid(colon + 1).toLatin1().repeated(text.mid(6, colon - 6).toInt()));
         return;
     }
     s->write(text.toLatin1() + "\r\n");

@@ -44,8 +44,9 @@ QString rawHeader(const QJsonObject &msg, const QString &name);
 
 // A scripted server for replies a real one will not give. Each command verb
 // (and "greeting", "END" for the end of data) has a reply; a reply may be
-// several lines, "SILENT" (no reply at all) or "DROP" (the connection is
-// closed instead).
+// several lines, "SILENT" (no reply at all), "DROP" (the connection is
+// closed instead), "TRICKLE:text" (the text one byte every 100 ms, then
+// CR LF) or "FLOOD:n:text" (the text n times over, in one go, then nothing).
 class ScriptedServer : public QObject {
     Q_OBJECT
 public:

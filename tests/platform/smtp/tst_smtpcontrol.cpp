@@ -6,6 +6,7 @@
 #include "platform/smtp/SmtpPeers.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,7 +66,11 @@ private slots:
     void blindRecipientsAreEnvelopeOnly();
 
     void wireFormat();
+    void streamedBodyIsStuffedAsAWhole_data();
+    void streamedBodyIsStuffedAsAWhole();
     void heloWhenEhloRefused();
+    void noHeaderLineIsOnlyBlanks_data();
+    void noHeaderLineIsOnlyBlanks();
     void failures_data();
     void failures();
     void closeAfterAcceptedDataFails();
@@ -88,7 +93,24 @@ void TestSmtpControl::addressCheck_data()
     QTest::addColumn<bool>("valid");
     QTest::newRow("plain") << "bob@example.org" << true;
     QTest::newRow("plus and dots") << "first.last+tag@mail.example.co.uk" << true;
-    QTest::newRow("no domain (postmaster)") << "postmaster" << true;
+    QTest::newRow("hyphen and digits in the domain") << "a_b-c@mx-1.example123.org" << true;
+    QTest::newRow("no domain (postmaster)") << "postmaster" << false;
+    QTest::newRow("no at sign") << "bob" << false;
+    QTest::newRow("two at signs") << "bob@eve@example.org" << false;
+    QTest::newRow("group syntax") << "undisclosed:eve@evil.test" << false;
+    QTest::newRow("empty group") << "undisclosed:;" << false;
+    QTest::newRow("empty local part") << "@example.org" << false;
+    QTest::newRow("domain without a dot") << "bob@localhost" << false;
+    QTest::newRow("empty domain") << "bob@" << false;
+    QTest::newRow("empty domain label") << "bob@example..org" << false;
+    QTest::newRow("domain ends with a dot") << "bob@example.org." << false;
+    QTest::newRow("label starts with a hyphen") << "bob@-example.org" << false;
+    QTest::newRow("address literal") << "bob@[127.0.0.1]" << false;
+    QTest::newRow("local part starts with a dot") << ".bob@example.org" << false;
+    QTest::newRow("two dots in the local part") << "bob..x@example.org" << false;
+    QTest::newRow("quoted local part") << "\"bob\"@example.org" << false;
+    QTest::newRow("route") << "@relay.test:bob@example.org" << false;
+    QTest::newRow("blank at the end") << "bob@example.org " << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("blank") << "bob smith@example.org" << false;
     QTest::newRow("angle open") << "<bob@example.org" << false;
@@ -129,6 +151,15 @@ void TestSmtpControl::contentArrivesIntact_data()
         << QStringLiteral("Caf\u00e9 \u2013 \u65e5\u672c\u8a9e \u2713 r\u00e9sum\u00e9") << ann
         << QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln \u2022 \u00a9 2024\r\n\u65e5\u672c\u8a9e\r\n");
     QTest::newRow("non-ASCII display name") << ascii << QStringLiteral("Zo\u00eb \u00d8deg\u00e5rd") << "Hi";
+    QTest::newRow("display name that looks encoded") << ascii << QStringLiteral("=?utf-8?q?Eve?=") << "Hi";
+    QTest::newRow("display name that looks encoded, with specials")
+        << ascii << QStringLiteral("Ann \"=?utf-8?b?RXZl?=\" (Web)") << "Hi";
+    QTest::newRow("quoted display name too long for a line")
+        << ascii << QStringLiteral("Smith, John (Webmaster of ") + QString(1200, u'w') + QStringLiteral(")") << "Hi";
+    QTest::newRow("display name of one word too long for a line") << ascii << QString(1200, u'n') << "Hi";
+    QTest::newRow("subject with trailing blanks past a fold")
+        << QStringLiteral("Reciprocal link request for your site about links and more") + QString(30, u' ') << ann
+        << "Hi";
     QTest::newRow("display name with specials") << ascii << QStringLiteral("Smith, John \"JJ\" (Web)") << "Hi";
     QTest::newRow("long subject folds")
         << QStringLiteral("Reciprocal link request for your site about ").repeated(8).trimmed() << ann << "Hi";
@@ -156,7 +187,9 @@ void TestSmtpControl::contentArrivesIntact()
     const QJsonObject m = msgs.at(0).toObject();
     QCOMPARE(m.value("defects").toArray().size(), 0);
     QCOMPARE(m.value("subject").toString(), subject);
-    QCOMPARE(m.value("from_name").toString(), fromName);
+    // Read as RFC 2047 has it, an encoded word is decoded and anything else
+    // is taken as it stands.
+    QCOMPARE(m.value("from_name_rfc2047").toString(), fromName);
     QCOMPARE(m.value("from_addr").toString(), QStringLiteral("ann@example.com"));
     QCOMPARE(m.value("to").toArray(), QJsonArray({QStringLiteral("bob@example.org")}));
     const QJsonObject part = m.value("parts").toArray().at(0).toObject();
@@ -235,6 +268,58 @@ void TestSmtpControl::wireFormat()
     QVERIFY(head.contains(QStringLiteral("Content-Type: text/plain; charset=UTF-8")));
 }
 
+void TestSmtpControl::streamedBodyIsStuffedAsAWhole_data()
+{
+    // The file is sent in blocks of 64 KiB; what matters happens where one
+    // block ends and the next begins.
+    constexpr qsizetype block = 64 * 1024;
+    // n bytes of short lines, the last one without its line end.
+    auto filler = [](qsizetype n) {
+        QByteArray f;
+        while (f.size() + 72 < n)
+            f += QByteArray(70, 'a') + "\r\n";
+        return f + QByteArray(n - f.size(), 'b');
+    };
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("dot line at a block's start") << filler(block - 2) + "\r\n.\r\n..\r\n.x" << true;
+    QTest::newRow("CR LF split by the block end") << filler(block - 1) + "\r\n.dot\r\n" << true;
+    QTest::newRow("bare CR at the block end") << filler(block - 1) + "\r.dot\nbare LF" << true;
+    QTest::newRow("CR CR LF across the block end") << filler(block - 1) + "\r\r\n.\r\n" << true;
+    QTest::newRow("no final line break") << filler(3 * block + 5) << true;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("line over 998 octets after the first block")
+        << QByteArray(70, 'a') + "\r\n" + QByteArray(block, 'l') + "\r\n" << false;
+}
+
+void TestSmtpControl::streamedBodyIsStuffedAsAWhole()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, sent);
+    const QString path = testsupport::writeFile(
+        QDir(testsupport::freshDir(QStringLiteral("pieces"))).filePath(QStringLiteral("part.txt")), file);
+    const QByteArray head = "--B\r\nContent-Type: text/plain\r\n\r\n";
+    const QByteArray tail = "\r\n--B--\r\n";
+    ScriptedServer server;
+    SmtpControl ctl;
+    QSignalSpy errors(&ctl, &SmtpControl::Error);
+    address(ctl, server.port());
+    ctl.setMimeMessage({{"MIME-Version", QStringLiteral("1.0")},
+                        {"Content-Type", QStringLiteral("multipart/mixed; boundary=\"B\"")}},
+                       {{head, QString()}, {QByteArray(), path}, {tail, QString()}});
+    if (!sent) {
+        QCOMPARE(sendAll(ctl, errors), smtp::code::MessageTooLong);
+        // The data was cut off before its end: no message came of it.
+        QVERIFY(!server.data().endsWith("\r\n.\r\n"));
+        return;
+    }
+    QCOMPARE(sendAll(ctl, errors), 0);
+    // The same bytes as the whole body stuffed in one go.
+    const QByteArray data = server.data();
+    const qsizetype bodyStart = data.indexOf("\r\n\r\n") + 4;
+    QCOMPARE(data.mid(bodyStart), smtp::text::dataStream(head + file + tail));
+}
+
 void TestSmtpControl::heloWhenEhloRefused()
 {
     ScriptedServer server;
@@ -249,6 +334,44 @@ void TestSmtpControl::heloWhenEhloRefused()
                           QStringLiteral("HELO ") + SmtpControl::clientName()}));
 }
 
+void TestSmtpControl::noHeaderLineIsOnlyBlanks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    // Each ends in blanks that a fold would put on a line of their own.
+    QTest::newRow("subject") << "subject"
+                             << QStringLiteral("Reciprocal link request for your site about links and more") +
+                                    QString(30, u' ');
+    QTest::newRow("subject of one long word") << "subject" << QString(70, u's') + QString(20, u' ');
+    QTest::newRow("mailer") << "xmailer"
+                            << QStringLiteral("Generated by Pairweave Ultrel, the Internet link exchange") +
+                                   QString(20, u' ');
+    QTest::newRow("mailer, more blanks than a line holds") << "xmailer" << QStringLiteral("Pairweave") + QString(200, u' ');
+}
+
+void TestSmtpControl::noHeaderLineIsOnlyBlanks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    ScriptedServer server;
+    SmtpControl ctl;
+    QSignalSpy errors(&ctl, &SmtpControl::Error);
+    address(ctl, server.port());
+    if (field == "subject")
+        ctl.setSubject(value);
+    else if (field == "xmailer")
+        ctl.setXMailer(value);
+    else
+        ctl.setFrom(value);
+    QCOMPARE(sendAll(ctl, errors), 0);
+    const QStringList head = headerLines(server.data());
+    QVERIFY(head.size() > 6);
+    for (const QString &l : head) {
+        QVERIFY2(!l.trimmed().isEmpty(), qPrintable(head.join(u'|')));
+        QVERIFY2(l.size() <= 998, qPrintable(l.left(80)));
+    }
+}
+
 void TestSmtpControl::failures_data()
 {
     QTest::addColumn<QString>("verb");
@@ -256,25 +379,49 @@ void TestSmtpControl::failures_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("kept");     // what the description must keep
     QTest::addColumn<QStringList>("sent"); // commands the server saw
+    QTest::addColumn<bool>("ended");       // the end of the data reached the server
 
     const QString ehlo = QStringLiteral("EHLO ") + SmtpControl::clientName();
     const QString mail = QStringLiteral("MAIL FROM:<ann@example.com>");
     const QString rcpt = QStringLiteral("RCPT TO:<bob@example.org>");
+    const QStringList toData{ehlo, mail, rcpt, "DATA"};
     QTest::newRow("550 at RCPT, two lines")
         << "RCPT" << "550-5.1.1 <bob@example.org>: no such user\r\n550 5.1.1 try another" << 21550
-        << "no such user 5.1.1 try another" << QStringList{ehlo, mail, rcpt};
-    QTest::newRow("554 at DATA") << "DATA" << "554 5.7.1 not from you" << 21554 << "not from you"
-                                 << QStringList{ehlo, mail, rcpt, "DATA"};
-    QTest::newRow("552 at end of data") << "END" << "552 5.3.4 too big" << 21552 << "too big"
-                                        << QStringList{ehlo, mail, rcpt, "DATA"};
-    QTest::newRow("drop after DATA accepted") << "END" << "DROP" << 54 << "" << QStringList{ehlo, mail, rcpt, "DATA"};
+        << "no such user 5.1.1 try another" << QStringList{ehlo, mail, rcpt} << false;
+    QTest::newRow("554 at DATA") << "DATA" << "554 5.7.1 not from you" << 21554 << "not from you" << toData << false;
+    QTest::newRow("552 at end of data") << "END" << "552 5.3.4 too big" << 21552 << "too big" << toData << true;
+    QTest::newRow("drop after DATA accepted") << "END" << "DROP" << 54 << "" << toData << true;
     QTest::newRow("451 at MAIL") << "MAIL" << "451 4.3.0 try later" << 21451 << "try later"
-                                 << QStringList{ehlo, mail};
-    QTest::newRow("HELO refused too") << "EHLO+HELO" << "500 no" << 21500 << "" << QStringList{ehlo, "HELO " + SmtpControl::clientName()};
-    QTest::newRow("greeting 554") << "GREETING" << "554 no service" << 21554 << "no service" << QStringList{};
-    QTest::newRow("greeting never comes") << "GREETING" << "SILENT" << 60 << "" << QStringList{};
-    QTest::newRow("silence after RCPT") << "RCPT" << "SILENT" << 60 << "" << QStringList{ehlo, mail, rcpt};
-    QTest::newRow("closed port") << "" << "" << 61 << "" << QStringList{};
+                                 << QStringList{ehlo, mail} << false;
+    QTest::newRow("HELO refused too") << "EHLO+HELO" << "500 no" << 21500 << ""
+                                      << QStringList{ehlo, "HELO " + SmtpControl::clientName()} << false;
+    QTest::newRow("greeting 554") << "GREETING" << "554 no service" << 21554 << "no service" << QStringList{} << false;
+    QTest::newRow("greeting never comes") << "GREETING" << "SILENT" << 60 << "" << QStringList{} << false;
+    QTest::newRow("silence after RCPT") << "RCPT" << "SILENT" << 60 << "" << QStringList{ehlo, mail, rcpt} << false;
+    QTest::newRow("closed port") << "" << "" << 61 << "" << QStringList{} << false;
+
+    // Replies strictly in step: a reply that came before its command was
+    // sent answers nothing, and the data never ends as a message.
+    QTest::newRow("stray 250 with the 354") << "DATA" << "354 go\r\n250 ok" << 21000 << "250 ok" << toData
+                                            << false;
+    QTest::newRow("stray 250 with the greeting") << "GREETING" << "220 ready\r\n250 ok" << 21000 << "250 ok"
+                                                 << QStringList{} << false;
+    QTest::newRow("lines with different codes") << "RCPT" << "550-5.1.1 no such user\r\n250 ok" << 21000
+                                                << "550 then 250" << QStringList{ehlo, mail, rcpt} << false;
+    QTest::newRow("not a reply line") << "MAIL" << "hello there" << 21000 << "hello there"
+                                      << QStringList{ehlo, mail} << false;
+    // A step's limit runs from its command, however the server trickles.
+    const QString trickle = QStringLiteral("TRICKLE:250 ") + QString(30, u'x');
+    QTest::newRow("greeting trickles") << "GREETING" << QStringLiteral("TRICKLE:220 ") + QString(30, u'x') << 60
+                                       << "" << QStringList{} << false;
+    QTest::newRow("reply to MAIL trickles") << "MAIL" << trickle << 60 << "" << QStringList{ehlo, mail} << false;
+    QTest::newRow("end of data trickles") << "END" << trickle << 60 << "" << toData << true;
+    // A reply is cut off at the cap, whatever comes after.
+    QTest::newRow("reply without a line end over the cap")
+        << "EHLO" << "FLOOD:20000:250-xxxxxxxxxxxxxxxx" << 40 << "longer than 65536" << QStringList{ehlo} << false;
+    QTest::newRow("reply of many lines over the cap")
+        << "EHLO" << "FLOOD:4000:250-a reply line that goes on\r\n" << 40 << "longer than 65536"
+        << QStringList{ehlo} << false;
 }
 
 void TestSmtpControl::failures()
@@ -284,6 +431,7 @@ void TestSmtpControl::failures()
     QFETCH(int, code);
     QFETCH(QString, kept);
     QFETCH(QStringList, sent);
+    QFETCH(bool, ended);
 
     ScriptedServer server;
     for (const QString &v : verb.split(u'+', Qt::SkipEmptyParts))
@@ -299,6 +447,7 @@ void TestSmtpControl::failures()
     QCOMPARE(errors.at(0).at(0).toInt(), code);
     QVERIFY2(errors.at(0).at(1).toString().contains(kept), qPrintable(errors.at(0).at(1).toString()));
     QCOMPARE(server.commands(), sent);
+    QCOMPARE(server.data().endsWith("\r\n.\r\n"), ended);
     // The steps after a failure do nothing and raise nothing more.
     QCOMPARE(ctl.Data(), code);
     QCOMPARE(errors.size(), 1);
@@ -332,12 +481,11 @@ void TestSmtpControl::injectionRefusedBeforeAnythingIsSent_data()
     QTest::addColumn<QString>("lastCommand"); // the last command that went out
 
     const QString ehlo = QStringLiteral("EHLO ") + SmtpControl::clientName();
-    const QString mail = QStringLiteral("MAIL FROM:<ann@example.com>");
     QTest::newRow("recipient with a command") << "recipient" << "bob@example.org>\r\nRCPT TO:<eve@evil.test" << ehlo;
     QTest::newRow("recipient with a blank") << "recipient" << "bob smith@example.org" << ehlo;
     QTest::newRow("recipient with angle") << "recipient" << "<bob@example.org>" << ehlo;
     QTest::newRow("sender with LF") << "sender" << "ann@example.com\nRSET" << ehlo;
-    QTest::newRow("blind with NUL") << "blind" << QStringLiteral("ann@ex") + QChar(0) + "ample.com" << mail;
+    QTest::newRow("blind with NUL") << "blind" << QStringLiteral("ann@ex") + QChar(0) + "ample.com" << ehlo;
     QTest::newRow("subject with a header") << "subject" << "Hi\r\nBcc: eve@evil.test" << ehlo;
     QTest::newRow("subject with NUL") << "subject" << QStringLiteral("Hi") + QChar(0) << ehlo;
     QTest::newRow("mailer with CR") << "xmailer" << "X\rY" << ehlo;
