@@ -85,6 +85,15 @@ void placeRow(const QList<QLabel *> &row, const QList<int> &lefts, int top)
 }
 
 // Kept here and nowhere else; the program has no setting for them.
+QLabel *captionLabel(QWidget *parent, const char *name, const QString &text, const QFont &font)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAccessibleName(text);
+    l->setFont(font);
+    return l;
+}
+
 QString homePageAddress()
 {
     // The maker's web site is a setting; its home page is the site itself.

@@ -54,6 +54,8 @@ QColor vbColor(quint32 bgr);
 // Liberation Sans, "Courier New" Liberation Mono, "MS Sans Serif" the
 // system's sans.
 QFont designFont(const QString &family, double points, bool bold = false, bool underline = false);
+// A label named as its control, read out by its text, in a design font.
+QLabel *captionLabel(QWidget *parent, const char *name, const QString &text, const QFont &font);
 
 // Twips and pixels of the screen, through the runtime's conversion.
 int pxX(int twips);

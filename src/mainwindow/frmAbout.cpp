@@ -22,11 +22,7 @@ namespace {
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &font)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setAccessibleName(text);
-    l->setFont(font);
-    return l;
+    return captionLabel(parent, name, text, font);
 }
 
 void setText(QLabel *l, const QString &text)
