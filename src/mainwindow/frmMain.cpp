@@ -7,6 +7,8 @@
 #include "core/modPairweave.h"
 #include "core/Trap.h"
 #include "mainwindow/LinkViewState.h"
+#include "mainwindow/frmCustomizeGrid.h"
+#include "platform/grid/DataGrid.h"
 #include "mainwindow/Logo.h"
 #include "mainwindow/MainCommands.h"
 #include "platform/runtime/App.h"
@@ -29,7 +31,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -92,8 +93,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
             c.actions.append(SiteButtonsButtons[size_t(i)]);
     c.widgets = {TopRightPane};
     c.singleRowSelection = [this](bool single) {
-        gridLinkList->setSelectionMode(single ? QAbstractItemView::SingleSelection
-                                              : QAbstractItemView::ExtendedSelection);
+        gridLinkList->setSelectType(single ? grid::SelectSingleRow : grid::SelectMultiRow);
     };
     c.startLogo = [this] { LogoTimer->start(); };
     c.stopLogo = [this] {
@@ -254,11 +254,7 @@ void frmMain::buildLinkPane()
     LinksTab->setDrawBase(true);
     LinksTab->setExpanding(false);
 
-    gridLinkList = new QTableView(TopRightPane);
-    gridLinkList->setObjectName(QStringLiteral("gridLinkList"));
-    gridLinkList->setAccessibleName(QStringLiteral("Reciprocal Links"));
-    gridLinkList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridLinkList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    buildLinkGrid();
     Label3->setBuddy(gridLinkList);
 
     LinkButtonContainer = pane(TopRightPane, "LinkButtonContainer");
@@ -345,6 +341,8 @@ void frmMain::Form_Load()
         cSites = std::make_unique<clsSites>(this);
         cLinks = std::make_unique<clsLinks>(this);
         connect(cSites.get(), &clsSites::RecordChanged, this, &frmMain::cSites_RecordChanged);
+        connect(cLinks.get(), &clsLinks::RecordChanged, this, &frmMain::cLinks_RecordChanged);
+        connect(cLinks.get(), &clsLinks::NewRecord, this, &frmMain::cLinks_NewRecord);
     });
     if (trap.leaving())
         return afterLeaving();
@@ -432,6 +430,12 @@ void frmMain::Form_Load()
     });
     if (trap.leaving())
         return afterLeaving();
+    trap(17, [this] {
+        frmCustomize = new frmCustomizeGrid(this);
+        vb::Forms::Load(frmCustomize);
+        LoadLinkGridLayout();
+        frmCustomize->LoadList(gridLinkList, this);
+    });
     trap(18, [] { vb::DoEvents(); });
     trap(19, [this] {
         gbLoading = true;
@@ -515,6 +519,7 @@ void frmMain::Form_QueryUnload(bool &cancel, int)
         // There is no dial-up here: the program never dials, so there is
         // never a connection of its own to offer to hang up.
         quiet(2, [] { vb::Screen::setMousePointer(vb::vbHourglass); });
+        quiet(3, [this] { SaveLinkGridLayout(false); });
     }
     quiet(4, [this] { rsLinkList.Close(); });
     quiet(5, [this] { rsSites.Close(); });

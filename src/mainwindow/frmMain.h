@@ -19,18 +19,23 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
-class QTableView;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class clsDAO;
+class frmCustomizeGrid;
 class clsLinks;
 class clsSites;
 class LinkTestRun;
 class MailRun;
 namespace vb {
 class TextBox;
+}
+namespace grid {
+class DataGrid;
+class RowBuffer;
+class Bookmark;
 }
 
 // The program's main window: the toolbar strip with the logo, the site
@@ -66,7 +71,7 @@ public:
     QLabel *lblLinksInView;
     QCheckBox *HideInactiveDeclined;
     QTabBar *LinksTab;
-    QTableView *gridLinkList;
+    grid::DataGrid *gridLinkList;
     QWidget *LinkButtonContainer;
 
     QWidget *BottomPane;
@@ -91,6 +96,8 @@ public:
     QMenu *ToolbarPopupMenu;
     std::array<QAction *, 11> ServicesMenuElement{};
     std::array<QAction *, 8> SitesMenuElement{};
+    std::array<QAction *, 16> LinkMenuElement{};
+    std::array<QAction *, 15> LinkMenuElementSub{};
     std::array<QAction *, 9> ToolsMenuElement{};
     std::array<QAction *, 12> HelpMenuElement{};
     std::array<QAction *, 3> PWVOnline{};
@@ -108,6 +115,11 @@ public:
     std::unique_ptr<LinkTestRun> objHTTP;
     std::unique_ptr<MailRun> objMail;
     bool mbMoving = false;
+    // Where the last mouse press on the grid was, in twips.
+    float GridMouseX = 0;
+    float GridMouseY = 0;
+    // The column chooser, loaded hidden with the window.
+    QPointer<frmCustomizeGrid> frmCustomize;
 
     // ---- start-up and close -------------------------------------------
     void Form_Load();
@@ -126,13 +138,38 @@ public:
     QTreeWidgetItem *selectedNode() const;
     void selectNode(QTreeWidgetItem *node);
 
-    // ---- what the runs and the link pane use --------------------------
+    // ---- the link pane -------------------------------------------------
     void HighLightLink(const QString &sSiteID, qint32 lLinkID);
     void SortLinkGrid(qint16 code);
+    void ClearSortMenuChecks();
     void LoadCategories();
     // Rebinds the grid to the link view and writes the count label.
     void rebindLinkGrid();
     int linkGridRowCount() const;
+    void LinksTab_Click(int tab);
+    void HideInactiveDeclined_Click();
+    void LinkMenuElement_Click(int Index);
+    void LinkMenuElementSub_Click(int Index);
+    void cLinks_RecordChanged(qint32 ID);
+    void cLinks_NewRecord();
+    void gridLinkList_UnboundReadData(grid::RowBuffer &RowBuf, const QByteArray &StartLocation, bool ReadPriorRows);
+    void gridLinkList_RowLoaded(const grid::Bookmark &Bookmark);
+    void gridLinkList_DblClick();
+    void gridLinkList_KeyDown(int KeyCode, int Shift);
+    void gridLinkList_MouseUp(int Button, int Shift, float X, float Y);
+    void gridLinkList_HeadClick(int ColIndex);
+    void gridLinkList_RowColChange();
+    void gridLinkList_GotFocus(Qt::FocusReason reason);
+    void gridLinkList_LostFocus(Qt::FocusReason reason);
+    void LoadLinkGridLayout();
+    void SaveLinkGridLayout(bool FromDialog);
+    void CustomizeLinkGrid();
+    void SetDefault(bool Save = false);
+    // The cell style sets of a row's icon columns, from their raw values
+    // ("?" leaves the cell as it is).
+    static QString emailQueueStyle(const QString &value);
+    static QString statusStyle(const QString &value);
+    static QString resultsStyle(const QString &value);
 
     // ---- layout ------------------------------------------------------
     void InitializeSplitter();
@@ -173,6 +210,16 @@ private:
     void buildResultsPane();
     void buildSplitters();
     void buildMenus();
+    void buildLinkGrid();
+    void buildLinkMenu();
+    void enableLinkCommands();
+    // Reopens the view for the current site in the status window, and
+    // sorts it again as it was sorted.
+    void openLinkView();
+    void reSortLinkView();
+    // Makes a link of the view the grid's current and only selected row.
+    void selectGridLink(qint32 id);
+    qint32 currentGridLinkID() const;
     void enableInstalledCommands();
     void applyGeometry();
     void showLogoPicture(int picture);
@@ -196,4 +243,5 @@ private:
     bool m_minimisedAtStart = false;
     bool m_mouseOnTree = false;
     bool m_trackResize = false;
+    bool m_tabsChanging = false;
 };

@@ -80,15 +80,7 @@ void frmMain::buildMenus()
 
     LinkMenu = menuBar()->addMenu(QStringLiteral("&Links"));
     LinkMenu->setObjectName(QStringLiteral("LinkMenu"));
-    const char *links[] = {"&New...", "&Edit...", "&Delete", "-", "Select &All", "-", "Set E&mail", "Set for &Test",
-                           "Set M&ultiple Tests", "&Change Status", "-", "&Sort Links", "-",
-                           "Customize Link &List...", "-", "<Ca&ncel>"};
-    for (int i = 0; i < 16; ++i) {
-        QAction *a = item(LinkMenu, QStringLiteral("LinkMenuElement"), i, links[i]);
-        a->setEnabled(a->isSeparator());
-        if (i >= 14)
-            a->setVisible(false);
-    }
+    buildLinkMenu();
 
     ToolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
     ToolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
@@ -177,6 +169,7 @@ void frmMain::enableInstalledCommands()
         if (!a->isSeparator())
             a->setEnabled(false);
     SitesMenuElement[7]->setEnabled(true);
+    enableLinkCommands();
     for (QAction *a : SiteButtonsButtons)
         if (a)
             a->setEnabled(false);

@@ -5,6 +5,7 @@
 #include "core/modPairweave.h"
 #include "core/Trap.h"
 #include "mainwindow/Logo.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/icons/Icons.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Screen.h"

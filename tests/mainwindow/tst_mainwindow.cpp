@@ -7,6 +7,7 @@
 #include "mainwindow/MainCommands.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Events.h"
@@ -413,7 +414,7 @@ void tst_MainWindow::busyStateAroundARun()
     struct Seen {
         bool stop = false, test = false, preview = false, pane = true, tools = true, logo = false;
         int pointer = 0;
-        QAbstractItemView::SelectionMode mode = QAbstractItemView::NoSelection;
+        int mode = 0;
     } seen;
     m_probe.during = [&seen](frmMain &m) {
         seen.stop = m.BigToolBarButtons[6]->isEnabled();
@@ -423,7 +424,7 @@ void tst_MainWindow::busyStateAroundARun()
         seen.tools = m.ToolsMenuElement[3]->isEnabled();
         seen.logo = m.LogoTimer->isActive();
         seen.pointer = Screen::mousePointer();
-        seen.mode = m.gridLinkList->selectionMode();
+        seen.mode = m.gridLinkList->selectType();
         // A second run asked for meanwhile is refused.
         m.ServicesMenuElement_Click(2);
     };
@@ -436,7 +437,7 @@ void tst_MainWindow::busyStateAroundARun()
     QVERIFY(!seen.preview);
     QVERIFY(!seen.pane);
     QCOMPARE(seen.pointer, int(vbArrowHourglass));
-    QCOMPARE(seen.mode, QAbstractItemView::SingleSelection);
+    QCOMPARE(seen.mode, int(grid::SelectSingleRow));
     QVERIFY(seen.logo);
     // Everything comes back as it was.
     QVERIFY(!w->BigToolBarButtons[6]->isEnabled());
@@ -448,7 +449,7 @@ void tst_MainWindow::busyStateAroundARun()
     QVERIFY(!w->LogoTimer->isActive());
     QCOMPARE(w->logoPicture(), 1);
     QCOMPARE(Screen::mousePointer(), int(vbDefault));
-    QCOMPARE(w->gridLinkList->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(w->gridLinkList->selectType(), int(grid::SelectMultiRow));
     QVERIFY(!w->busy().running());
 }
 
