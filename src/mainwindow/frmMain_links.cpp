@@ -201,6 +201,11 @@ void frmMain::LinksTab_Click(int tab)
     core::Trap trap(kModule, QStringLiteral("LinksTab_Click"));
     trap(1, [&] {
         giStatusFilter = filter;
+        if (LinksTab->currentIndex() != tab - 1) {
+            m_tabsChanging = true;
+            LinksTab->setCurrentIndex(tab - 1);
+            m_tabsChanging = false;
+        }
         openLinkView();
     });
     trap(2, [&] { reSortLinkView(); });

@@ -169,6 +169,7 @@ private slots:
     void layoutRoundTripThroughSettings();
     void chooserMovesAndCancel();
     void chooserDefaultAndApply();
+    void screenshots();
 
 private:
     void start(const QString &hide = QStringLiteral("1"));
@@ -614,6 +615,29 @@ void tst_LinkView::chooserDefaultAndApply()
     QCOMPARE(m_help->requests().last().context, 103);
     QVERIFY(GetAllSettings(App::ProductName(), sectionName()).isEmpty());
     QCOMPARE(currentLayout(*w->gridLinkList), defaultLayout());
+}
+
+void tst_LinkView::screenshots()
+{
+    // PW_SCREENSHOT_DIR set: the pane at each tab and the chooser are kept
+    // as pictures for a look.
+    const QString dir = qEnvironmentVariable("PW_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("PW_SCREENSHOT_DIR not set");
+    start(QStringLiteral("0"));
+    frmMain *w = mainWindow();
+    w->resize(900, 560);
+    for (int tab = 1; tab <= 7; ++tab) {
+        w->LinksTab_Click(tab);
+        QApplication::processEvents();
+        w->grab().save(QDir(dir).filePath(QStringLiteral("linkpane-tab%1.png").arg(tab)));
+    }
+    m_dialogs->answerWindow([&](QDialog &d) {
+        QApplication::processEvents();
+        d.grab().save(QDir(dir).filePath(QStringLiteral("chooser.png")));
+        w->frmCustomize->CustomizeButtons[2]->click();
+    });
+    w->CustomizeLinkGrid();
 }
 
 QTEST_MAIN(tst_LinkView)

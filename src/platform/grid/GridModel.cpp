@@ -811,11 +811,13 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
+    // The caption doubles as the head's tooltip, so a head narrower than
+    // its caption can still be read.
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < columns() ? QVariant(m_captions[section]) : QVariant();
-    return QString();
+    return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
