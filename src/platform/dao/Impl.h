@@ -129,7 +129,11 @@ struct RecordsetImpl {
     std::vector<std::vector<vb::Variant>> pageRows;
     std::vector<char> pagePresent;
     quint64 pageVersion = ~quint64(0); // this connection's changes when read
-    qint64 pageFileVersion = -1;       // other connections' commits when read
+    quint64 pageCommits = ~quint64(0); // this process's commits to the file when read
+    // Other processes' commits are looked for when the recordset jumps to a
+    // row (a walk row by row through rows already read does not look).
+    qint64 fileSeen = -1;
+    bool fileCheckDue = true;
     const Keyset *pageKeyset = nullptr;
     bool forward = true;
 
@@ -139,7 +143,8 @@ struct RecordsetImpl {
     bool onRecord() const;
     void requireCurrent() const;
     const std::vector<vb::Variant> &currentRow();
-    bool pageHolds(int p, bool lookAtFile = true);
+    bool pageHolds(int p);
+    void lookAtFile();
     void loadPage(int around);
     void refreshRow(qint64 key, quint64 versionBefore);
     vb::Variant read(int col);

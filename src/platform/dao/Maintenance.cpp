@@ -403,25 +403,13 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect)
 QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QVector<RepairLoss> *losses)
 {
     const QString password = passwordOf(connect);
-    // Read-write, so that a transaction a crash left open is rolled back first.
+    // Refuses a missing file, one that is no database of ours and the wrong
+    // password as opening does; read-write, so that a transaction a crash
+    // left open is rolled back first. It reads past damage later on.
     Connection reader(openKeyed(path, false, password, true), path);
-    QString verdict = integrityCheck(reader);
-
-    QVector<QPair<QString, QString>> tables;
-    QStringList later; // indexes, triggers and views, made once the rows are in
-    {
-        Stmt sm = reader.prepare(QStringLiteral(
-            "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-        while (sm.step()) {
-            if (sm.text(0) == QLatin1String("table"))
-                tables.push_back({sm.text(1), sm.text(2)});
-            else
-                later << sm.text(2);
-        }
-    }
-
     QVector<RepairLoss> lost;
     const QString fresh = freshFileBeside(path, "repair");
+    QString verdict;
     try {
         QHash<QString, qint64> copied;
         {
@@ -429,10 +417,52 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QV
             writer.exec(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"));
             // The original is read twice over: in bulk through this attachment,
             // and past damage through the reader, whose every statement is a
-            // read of its own (a failed read spoils the rest of its transaction).
+            // read of its own (a failed read spoils the rest of the
+            // transaction it happens in).
             attach(writer, path, QStringLiteral("pw_old"), &password);
-            for (const auto &t : std::as_const(tables)) {
+            {
+                QStringList lines;
+                try {
+                    Stmt st = writer.prepare(QStringLiteral("PRAGMA pw_old.integrity_check"));
+                    while (st.step())
+                        lines << st.text(0);
+                } catch (const vb::VbError &e) {
+                    lines << e.description();
+                }
+                verdict = lines.join(QLatin1Char('\n'));
+            }
+            const bool sound = verdict == QLatin1String("ok");
+            QVector<QPair<QString, QString>> tables;
+            QStringList indexes, others;
+            {
+                Stmt sm = writer.prepare(QStringLiteral(
+                    "SELECT type, name, sql FROM pw_old.sqlite_master WHERE sql IS NOT NULL "
+                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+                while (sm.step()) {
+                    if (sm.text(0) == QLatin1String("table"))
+                        tables.push_back({sm.text(1), sm.text(2)});
+                    else if (sm.text(0) == QLatin1String("index"))
+                        indexes << sm.text(2);
+                    else
+                        others << sm.text(2);
+                }
+            }
+            const auto make = [&](const QStringList &ddls) {
+                for (const QString &ddl : ddls) {
+                    try {
+                        writer.exec(ddl);
+                    } catch (const vb::VbError &) {
+                        // An index the salvaged rows break is left out; the rows stay.
+                    }
+                }
+            };
+            for (const auto &t : std::as_const(tables))
                 writer.exec(t.second);
+            // A sound file is copied with its indexes, as a compaction does;
+            // a damaged one gets them rebuilt from the rows that were saved.
+            if (sound)
+                make(indexes);
+            for (const auto &t : std::as_const(tables)) {
                 const QString q = quoteIdent(t.first);
                 qint64 n = -1;
                 writer.exec(QStringLiteral("SAVEPOINT pw_table"));
@@ -461,13 +491,9 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QV
             } catch (const vb::VbError &) {
                 endSavepoint(writer, QStringLiteral("pw_sequence"), false);
             }
-            for (const QString &ddl : std::as_const(later)) {
-                try {
-                    writer.exec(ddl);
-                } catch (const vb::VbError &) {
-                    // An index the salvaged rows break is left out; the rows stay.
-                }
-            }
+            if (!sound)
+                make(indexes);
+            make(others);
             writer.exec(QStringLiteral("DETACH DATABASE pw_old"));
         }
         reader.close();

@@ -338,11 +338,21 @@ void RecordsetImpl::loadPage(int around)
         }
     }
     pageVersion = c.localVersion();
-    pageFileVersion = c.fileVersion();
+    pageCommits = c.processVersion();
     pageKeyset = keyset.get();
 }
 
-bool RecordsetImpl::pageHolds(int p, bool lookAtFile)
+void RecordsetImpl::lookAtFile()
+{
+    fileCheckDue = false;
+    const qint64 v = db->c().fileVersion();
+    if (v != fileSeen) {
+        fileSeen = v;
+        pageKeyset = nullptr;
+    }
+}
+
+bool RecordsetImpl::pageHolds(int p)
 {
     // A cached row is good while nothing changed it: not through this
     // connection, and not through another one (the categories editor's data
@@ -350,7 +360,7 @@ bool RecordsetImpl::pageHolds(int p, bool lookAtFile)
     if (pageKeyset != keyset.get() || p < pageStart || p >= pageStart + pageSize)
         return false;
     Connection &c = db->c();
-    return pageVersion == c.localVersion() && (!lookAtFile || pageFileVersion == c.fileVersion());
+    return pageVersion == c.localVersion() && pageCommits == c.processVersion();
 }
 
 void RecordsetImpl::refreshRow(qint64 key, quint64 versionBefore)
@@ -388,6 +398,8 @@ void RecordsetImpl::refreshRow(qint64 key, quint64 versionBefore)
 const std::vector<vb::Variant> &RecordsetImpl::currentRow()
 {
     requireCurrent();
+    if (fileCheckDue)
+        lookAtFile();
     if (!pageHolds(pos))
         loadPage(pos);
     if (!pagePresent[pos - pageStart])
@@ -562,8 +574,9 @@ void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
                 continue;
             pos = p;
             forward = forwardSearch;
-            // The file is looked at once per search, not once per row.
-            if (!pageHolds(p, p == from))
+            if (p == from)
+                lookAtFile();
+            if (!pageHolds(p))
                 loadPage(p);
             if (pagePresent[p - pageStart] && matches(cr.op, pageRows[p - pageStart][col], cmp)) {
                 found = p;
@@ -577,6 +590,7 @@ void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
         buffer.clear();
         pos = found;
         noMatch = false;
+        fileCheckDue = true;
     } else {
         noMatch = true;
     }
@@ -650,6 +664,7 @@ void Recordset::MoveFirst()
     r.buffer.clear();
     r.forward = true;
     r.pos = r.nextLive(0);
+    r.fileCheckDue = true;
 }
 
 void Recordset::MoveLast()
@@ -661,6 +676,7 @@ void Recordset::MoveLast()
     r.buffer.clear();
     r.forward = false;
     r.pos = r.prevLive(int(r.keyset->keys.size()) - 1);
+    r.fileCheckDue = true;
 }
 
 void Recordset::MoveNext()
@@ -713,6 +729,7 @@ void Recordset::setAbsolutePosition(int position)
     r.mode = 0;
     r.buffer.clear();
     r.pos = p;
+    r.fileCheckDue = true;
 }
 
 namespace {
@@ -778,6 +795,7 @@ void Recordset::setBookmark(const QByteArray &bookmark)
     r.mode = 0;
     r.buffer.clear();
     r.pos = p;
+    r.fileCheckDue = true;
 }
 
 QByteArray Recordset::LastModified() const
@@ -845,6 +863,7 @@ void Recordset::Edit()
 {
     RecordsetImpl &r = impl();
     r.ensureUpdatable();
+    r.fileCheckDue = true;
     r.currentRow(); // 3021 without a record, 3167 for one deleted meanwhile
     r.mode = 1;
     r.editKey = r.keyset->keys[r.pos];

@@ -3,10 +3,12 @@
 #include "platform/runtime/VbError.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
 #include <cmath>
+#include <mutex>
 #include <limits>
 
 namespace dao::detail {
@@ -259,7 +261,38 @@ QString QueryDesign::sql() const
 
 // ---- Connection ---------------------------------------------------------
 
-Connection::Connection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+namespace {
+
+// One commit counter per file for all connections of the process.
+std::shared_ptr<std::atomic<quint64>> commitsOf(const QString &path)
+{
+    static std::mutex lock;
+    static QHash<QString, std::weak_ptr<std::atomic<quint64>>> counters;
+    QString key = QFileInfo(path).canonicalFilePath();
+    if (key.isEmpty())
+        key = QFileInfo(path).absoluteFilePath();
+    const std::lock_guard<std::mutex> hold(lock);
+    auto &w = counters[key];
+    auto c = w.lock();
+    if (!c) {
+        c = std::make_shared<std::atomic<quint64>>(0);
+        w = c;
+    }
+    return c;
+}
+
+int countCommit(void *counter)
+{
+    ++*static_cast<std::atomic<quint64> *>(counter);
+    return 0; // the commit goes ahead
+}
+
+} // namespace
+
+Connection::Connection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)), m_commits(commitsOf(m_path))
+{
+    sqlite3_commit_hook(m_db, countCommit, m_commits.get());
+}
 
 Connection::~Connection() { close(); }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <memory>
 
 struct sqlite3;
@@ -125,8 +126,12 @@ public:
     // Changes whenever data may have changed under a cached row through
     // this connection: every change and every rollback. Costs nothing.
     quint64 localVersion() const;
-    // Changes whenever another connection committed to the file; costs a
-    // look at the file's header.
+    // Changes whenever a connection of this process committed to the same
+    // file (the categories editor's data control has one of its own). Costs
+    // nothing.
+    quint64 processVersion() const { return m_commits ? m_commits->load() : 0; }
+    // Changes whenever another connection, of any process, committed to the
+    // file; costs a look at the file's header.
     qint64 fileVersion();
     void bumpVersion() { ++m_bump; }
 
@@ -153,6 +158,7 @@ private:
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_cache;
     quint64 m_bump = 0;
+    std::shared_ptr<std::atomic<quint64>> m_commits;
     QHash<QString, std::shared_ptr<TableDesign>> m_tables; // key: lower-case name
     bool m_tablesLoaded = false;
     QHash<QString, std::shared_ptr<QueryDesign>> m_queries;
