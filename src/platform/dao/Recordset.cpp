@@ -398,8 +398,11 @@ void RecordsetImpl::refreshRow(qint64 key, quint64 versionBefore)
 const std::vector<vb::Variant> &RecordsetImpl::currentRow()
 {
     requireCurrent();
-    if (fileCheckDue)
+    // A row read from the file now is fresh anyway; only one served from
+    // what was read before needs the look at the file.
+    if (fileCheckDue && pageHolds(pos))
         lookAtFile();
+    fileCheckDue = false;
     if (!pageHolds(pos))
         loadPage(pos);
     if (!pagePresent[pos - pageStart])
@@ -559,7 +562,14 @@ void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
                                   .arg(quoteIdent(base.name), quoteIdent(c.originColumn), QLatin1String(sqlOp(cr.op))));
         if (valued)
             st.bind(1, wanted);
+        bool looked = false;
         while (st.step()) {
+            if (!looked) {
+                // While the search holds its read of the file, the look at
+                // the file costs next to nothing.
+                looked = true;
+                lookAtFile();
+            }
             const int p = keyset->find(st.int64(0));
             if (p < 0 || keyset->dead[p])
                 continue;
@@ -574,7 +584,7 @@ void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
                 continue;
             pos = p;
             forward = forwardSearch;
-            if (p == from)
+            if (p == from && pageHolds(p))
                 lookAtFile();
             if (!pageHolds(p))
                 loadPage(p);
@@ -590,7 +600,7 @@ void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
         buffer.clear();
         pos = found;
         noMatch = false;
-        fileCheckDue = true;
+        fileCheckDue = c.originColumn.isEmpty();
     } else {
         noMatch = true;
     }
