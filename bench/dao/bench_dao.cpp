@@ -1,5 +1,6 @@
 // The link view's work through keyset recordsets, against the same work done
-// with plain prepared statements on the same file in the same process.
+// with plain prepared statements on the same file in the same process; and
+// the repair of a sound file against the compaction of the same file.
 //
 //   bench_dao [--rows=N] [benchmark options] <prepared Tandrel.mdb>
 
@@ -27,6 +28,8 @@ int gRows = 100000;
 dao::Workspace gWs;
 dao::Database gDb;
 sqlite3 *gRaw = nullptr;
+QString gSnapshot;  // the filled file, closed, for the maintenance runs
+QString gScratch;   // where they write
 
 long rssKb()
 {
@@ -234,6 +237,33 @@ void editSql(benchmark::State &s)
     sqlite3_finalize(up);
 }
 
+// Both rebuild the whole file into a checked new one; the repair also checks
+// the original and reads it table by table.
+void repairDao(benchmark::State &s)
+{
+    const QString work = QDir(gScratch).filePath(QStringLiteral("repair.mdb"));
+    for (auto _ : s) {
+        s.PauseTiming();
+        QFile::remove(work);
+        QFile::copy(gSnapshot, work);
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(dao::DBEngine::RepairDatabase(work, kConnect));
+    }
+    QFile::remove(work);
+}
+
+void compactSql(benchmark::State &s)
+{
+    const QString out = QDir(gScratch).filePath(QStringLiteral("compact.mdb"));
+    for (auto _ : s) {
+        s.PauseTiming();
+        QFile::remove(out);
+        s.ResumeTiming();
+        dao::DBEngine::CompactDatabase(gSnapshot, out, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), 0, kConnect);
+    }
+    QFile::remove(out);
+}
+
 // Collects each run's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -293,6 +323,9 @@ int main(int argc, char **argv)
     try {
         gWs = dao::DBEngine::CreateWorkspace();
         fill(path);
+        gSnapshot = QDir(dir.path()).filePath(QStringLiteral("snapshot.mdb"));
+        gScratch = dir.path();
+        QFile::copy(path, gSnapshot);
         gDb = gWs.OpenDatabase(path, false, false, kConnect);
         sqlite3_open_v2(QFile::encodeName(path).constData(), &gRaw, SQLITE_OPEN_READWRITE, nullptr);
         const QByteArray key = QByteArrayLiteral("VazoZoda");
@@ -316,7 +349,8 @@ int main(int argc, char **argv)
             void (*sql)(benchmark::State &);
         } pairs[] = {{"open+RecordCount", openDao, openSql}, {"walk 6 fields", walkDao, walkSql},
             {"FindFirst ID near end", findDao, findSql}, {"Clone+Sort Title+OpenRecordset", sortDao, sortSql},
-            {"1000 Edit/Update in a transaction", editDao, editSql}};
+            {"1000 Edit/Update in a transaction", editDao, editSql},
+            {"RepairDatabase (plain: CompactDatabase)", repairDao, compactSql}};
         for (const auto &p : pairs) {
             benchmark::RegisterBenchmark((std::string(p.name) + "/dao").c_str(), p.dao)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark((std::string(p.name) + "/sql").c_str(), p.sql)->Unit(benchmark::kMillisecond);

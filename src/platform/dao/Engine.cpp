@@ -279,8 +279,10 @@ namespace {
         QStringLiteral("DAO"));
 }
 
+} // namespace
+
 // Opens and keys a file, and proves the key by a first read.
-sqlite3 *openKeyed(const QString &path, bool readOnly, const QString &password, bool mustExist)
+sqlite3 *detail::openKeyed(const QString &path, bool readOnly, const QString &password, bool mustExist)
 {
     const QFileInfo fi(path);
     if (mustExist) {
@@ -311,6 +313,7 @@ sqlite3 *openKeyed(const QString &path, bool readOnly, const QString &password, 
         raiseSqlite(nullptr, ext, path);
     }
     sqlite3_extended_result_codes(db, 1);
+    installCollations(db);
     if (!password.isEmpty()) {
         const QByteArray k = password.toUtf8();
         sqlite3_key(db, k.constData(), int(k.size()));
@@ -329,14 +332,6 @@ sqlite3 *openKeyed(const QString &path, bool readOnly, const QString &password, 
     return db;
 }
 
-void createEmpty(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-        vb::raise(err::CannotOpenFile, QStringLiteral("The file '%1' cannot be created.").arg(path), QStringLiteral("DAO"));
-}
-
-} // namespace
 
 Database Workspace::OpenDatabase(const QString &path, bool exclusive, bool readOnly, const QString &connect)
 {
@@ -392,6 +387,7 @@ void Workspace::CommitTrans()
             continue;
         db->conn->exec(QStringLiteral("RELEASE pw_trans%1").arg(w.depth));
         db->conn->transDepth = w.depth - 1;
+        transactionEnded(*db, w.depth, true);
     }
     --w.depth;
 }
@@ -410,6 +406,7 @@ void Workspace::Rollback()
         db->conn->transDepth = w.depth - 1;
         db->conn->bumpVersion();
         db->conn->forgetDesigns();
+        transactionEnded(*db, w.depth, false);
     }
     --w.depth;
 }
@@ -456,134 +453,6 @@ Database DBEngine::CreateDatabase(Workspace &ws, const QString &path, const QStr
         }
     }
     return ws.OpenDatabase(path, false, false, connect);
-}
-
-void DBEngine::CompactDatabase(const QString &source, const QString &destination, const QString &, int,
-    const QString &connect)
-{
-    if (QFileInfo::exists(destination))
-        vb::raise(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(destination),
-            QStringLiteral("DAO"));
-    if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath())
-        vb::raise(err::DatabaseExists, QStringLiteral("Database '%1' already exists.").arg(destination),
-            QStringLiteral("DAO"));
-    // Read-write: a read-only connection could not create the attached copy.
-    sqlite3 *db = openKeyed(source, false, passwordOf(connect), true);
-    Connection c(db, source);
-    try {
-        // The attached file takes the main database's key. It is opened
-        // with the main file's flags, which do not create files.
-        createEmpty(destination);
-        Stmt at = c.prepare(QStringLiteral("ATTACH DATABASE ? AS pw_compact"));
-        at.bind(1, destination);
-        at.step();
-        c.exec(QStringLiteral("SELECT sqlcipher_export('pw_compact')"));
-        c.exec(QStringLiteral("DETACH DATABASE pw_compact"));
-    } catch (...) {
-        c.close();
-        QFile::remove(destination);
-        QFile::remove(destination + QStringLiteral("-journal"));
-        throw;
-    }
-}
-
-QString DBEngine::RepairDatabase(const QString &path, const QString &connect)
-{
-    const QString password = passwordOf(connect);
-    sqlite3 *db = openKeyed(path, false, password, true);
-    Connection c(db, path);
-    QString verdict;
-    {
-        Stmt st = c.prepare(QStringLiteral("PRAGMA integrity_check"));
-        QStringList lines;
-        try {
-            while (st.step())
-                lines << st.text(0);
-        } catch (const vb::VbError &e) {
-            lines << e.description();
-        }
-        verdict = lines.join(QLatin1Char('\n'));
-    }
-
-    const QString fresh = path + QStringLiteral(".repair");
-    QFile::remove(fresh);
-    QFile::remove(fresh + QStringLiteral("-journal"));
-    try {
-        createEmpty(fresh);
-        Stmt at = c.prepare(QStringLiteral("ATTACH DATABASE ? AS pw_fresh"));
-        at.bind(1, fresh);
-        at.step();
-        // Schema first: tables, then indexes, each as far as it is readable.
-        QVector<QPair<QString, QString>> tables;
-        QStringList others;
-        {
-            Stmt sm = c.prepare(QStringLiteral(
-                "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-            while (sm.step()) {
-                if (sm.text(0) == QLatin1String("table"))
-                    tables.push_back({sm.text(1), sm.text(2)});
-                else
-                    others << sm.text(2);
-            }
-        }
-        for (const auto &t : std::as_const(tables)) {
-            // CREATE TABLE x ... becomes CREATE TABLE pw_fresh.x ...
-            QString ddl = t.second;
-            static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+"),
-                QRegularExpression::CaseInsensitiveOption);
-            ddl.replace(head, QStringLiteral("CREATE TABLE pw_fresh."));
-            c.exec(ddl);
-            // Rows in key order; a damaged page ends the table's copy there.
-            Stmt rd = c.prepare(QStringLiteral("SELECT * FROM main.%1").arg(quoteIdent(t.first)));
-            const int n = rd.columnCount();
-            QStringList marks;
-            for (int i = 0; i < n; ++i)
-                marks << QStringLiteral("?");
-            Stmt wr = c.prepare(QStringLiteral("INSERT INTO pw_fresh.%1 VALUES (%2)")
-                                    .arg(quoteIdent(t.first), marks.join(QLatin1Char(','))));
-            try {
-                while (rd.step()) {
-                    for (int i = 0; i < n; ++i)
-                        wr.bind(i + 1, rd.value(i));
-                    try {
-                        wr.step();
-                    } catch (const vb::VbError &) {
-                        // A row that breaks a key of the fresh table is dropped.
-                    }
-                    wr.reset();
-                }
-            } catch (const vb::VbError &) {
-            }
-        }
-        for (const QString &ddl0 : std::as_const(others)) {
-            QString ddl = ddl0;
-            static const QRegularExpression head(
-                QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?(INDEX|TRIGGER|VIEW)\\s+"), QRegularExpression::CaseInsensitiveOption);
-            ddl.replace(head, QStringLiteral("CREATE \\1\\2 pw_fresh."));
-            try {
-                c.exec(ddl);
-            } catch (const vb::VbError &) {
-            }
-        }
-        try {
-            c.exec(QStringLiteral("DELETE FROM pw_fresh.sqlite_sequence; "
-                                  "INSERT INTO pw_fresh.sqlite_sequence SELECT * FROM main.sqlite_sequence"));
-        } catch (const vb::VbError &) {
-        }
-        c.exec(QStringLiteral("DETACH DATABASE pw_fresh"));
-    } catch (...) {
-        c.close();
-        QFile::remove(fresh);
-        throw;
-    }
-    c.close();
-    // The fresh file takes the damaged one's place in one step.
-    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(fresh);
-        vb::raise(vb::err::PathFileAccess, QStringLiteral("The repaired file could not replace '%1'.").arg(path),
-            QStringLiteral("DAO"));
-    }
-    return verdict;
 }
 
 } // namespace dao

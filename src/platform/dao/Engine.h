@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace dao {
 
@@ -89,14 +90,30 @@ public:
 
     // Copies the source into a new file keyed with the same password. The
     // destination must not exist (3204). locale and options are accepted for
-    // the callers' sake; the copy always keeps the source's text order.
+    // the callers' sake; the copy always keeps the source's text order. The
+    // copy is written under a temporary name and takes the destination's
+    // name only once it is complete, opens with the key and passes the
+    // check: a compaction that fails or is killed leaves no destination.
     static void CompactDatabase(const QString &source, const QString &destination,
         const QString &locale = {}, int options = 0, const QString &connect = {});
 
-    // Checks the file and rebuilds what is readable of it into a fresh file
-    // that then takes its place. An encrypted file needs its connect string.
-    // Returns the text of the integrity check ("ok" for a sound file).
+    // Rows of one table that a repair could not read back.
+    struct RepairLoss {
+        QString table;
+        qint64 rows = 0;
+        // Part of the table could not be read at all, so rows beyond these
+        // may be gone without a trace.
+        bool uncounted = false;
+    };
+
+    // Checks the file and rebuilds every row that can still be read into a
+    // fresh file, reading past unreadable rows and pages. The fresh file
+    // takes the original's place only after it has been opened with the key
+    // and checked; until then the original stays where it is. An encrypted
+    // file needs its connect string. Returns the text of the integrity check
+    // ("ok" for a sound file), followed by a line per table that lost rows.
     static QString RepairDatabase(const QString &path, const QString &connect = {});
+    static QString RepairDatabase(const QString &path, const QString &connect, QVector<RepairLoss> *losses);
 
     // The password part of a connect string (";pwd=secret" gives "secret").
     static QString passwordOf(const QString &connect);

@@ -76,10 +76,23 @@ struct Keyset {
     std::unordered_map<qint64, int> index;
     bool indexBuilt = false;
 
+    // What changed inside open transactions, so that a rollback can take it
+    // back: rows added leave the keyset again, rows deleted come back.
+    struct Change {
+        bool added;
+        int pos;
+        int depth;
+    };
+    std::vector<Change> changes;
+    int builtDepth = 0; // the transaction depth the keys were read at
+
     int live() const { return int(keys.size()) - deadCount; }
     int find(qint64 key);
-    void append(qint64 key);
-    void kill(int pos);
+    void append(qint64 key, int depth);
+    void kill(int pos, int depth);
+    void committed(int depth);
+    // Returns whether anything changed.
+    bool rolledBack(int depth, Connection &c, const QString &table);
 };
 
 struct Column {
@@ -115,7 +128,12 @@ struct RecordsetImpl {
     int pageSize = 0;
     std::vector<std::vector<vb::Variant>> pageRows;
     std::vector<char> pagePresent;
-    quint64 pageVersion = ~quint64(0);
+    quint64 pageVersion = ~quint64(0); // this connection's changes when read
+    quint64 pageCommits = ~quint64(0); // this process's commits to the file when read
+    // Other processes' commits are looked for when the recordset jumps to a
+    // row (a walk row by row through rows already read does not look).
+    qint64 fileSeen = -1;
+    bool fileCheckDue = true;
     const Keyset *pageKeyset = nullptr;
     bool forward = true;
 
@@ -125,6 +143,8 @@ struct RecordsetImpl {
     bool onRecord() const;
     void requireCurrent() const;
     const std::vector<vb::Variant> &currentRow();
+    bool pageHolds(int p);
+    void lookAtFile();
     void loadPage(int around);
     void refreshRow(qint64 key, quint64 versionBefore);
     vb::Variant read(int col);
@@ -135,9 +155,15 @@ struct RecordsetImpl {
     void find(const Criterion &c, int from, bool forwardSearch);
 };
 
+// Opens and keys a file, and proves the key by a first read (3024, 3031,
+// 3343 as OpenDatabase raises them). Without mustExist the file is created.
+sqlite3 *openKeyed(const QString &path, bool readOnly, const QString &password, bool mustExist);
+
 std::shared_ptr<RecordsetImpl> openRecordset(
     const std::shared_ptr<DatabaseImpl> &db, Source src, int type);
 std::shared_ptr<Keyset> buildKeyset(Connection &c, const Source &src, const QString &order, quint64 family);
 quint64 newFamily();
+// Called by the workspace when a transaction of this depth ended on db.
+void transactionEnded(DatabaseImpl &db, int depth, bool committed);
 
 } // namespace dao::detail

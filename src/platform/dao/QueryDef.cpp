@@ -4,7 +4,11 @@
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/VbError.h"
 
+#include <QSet>
 #include <sqlite3.h>
+
+#include <cstring>
+#include <vector>
 
 namespace dao {
 
@@ -50,6 +54,66 @@ Parameter QueryDef::Parameters(const QString &name) const
     raiseNotFound(name);
 }
 
+namespace {
+
+struct Touched {
+    int op;
+    QString table;
+    qint64 rowid;
+};
+
+void noteTouched(void *out, int op, const char *schema, const char *table, sqlite3_int64 rowid)
+{
+    if (std::strcmp(schema, "main") == 0)
+        static_cast<std::vector<Touched> *>(out)->push_back(Touched{op, QString::fromUtf8(table), rowid});
+}
+
+// Holds what an action query wrote to the rules a recordset's Update obeys:
+// every value it wrote must fit its field's design, and a row it added to a
+// table without an AUTOINCREMENT key gets a key no row ever had.
+void enforceDesigns(Connection &c, const std::vector<Touched> &touched)
+{
+    QHash<QString, QSet<qint64>> checked;
+    for (const Touched &t : touched) {
+        const TableDesign *design = c.tableDesign(t.table);
+        if (!design || design->fields.isEmpty())
+            continue;
+        if (t.op == SQLITE_DELETE) {
+            if (!design->autoIncrementKey)
+                c.keepKey(design->name, t.rowid);
+            continue;
+        }
+        qint64 rowid = t.rowid;
+        if (t.op == SQLITE_INSERT && !design->autoIncrementKey) {
+            if (rowid <= c.keptKey(design->name)) {
+                const qint64 fresh = c.nextKey(design->name);
+                Stmt mv = c.cached(QStringLiteral("UPDATE %1 SET rowid = ?1 WHERE rowid = ?2").arg(quoteIdent(design->name)));
+                mv.bindInt64(1, fresh);
+                mv.bindInt64(2, rowid);
+                mv.step();
+                rowid = fresh;
+            }
+            c.keepKey(design->name, rowid);
+        }
+        QSet<qint64> &seen = checked[design->name];
+        if (seen.contains(rowid))
+            continue;
+        seen.insert(rowid);
+        QStringList cols;
+        for (const FieldDesign &f : design->fields)
+            cols << quoteIdent(f.name);
+        Stmt rd = c.cached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                               .arg(cols.join(QLatin1Char(',')), quoteIdent(design->name)));
+        rd.bindInt64(1, rowid);
+        if (!rd.step())
+            continue;
+        for (int i = 0; i < design->fields.size(); ++i)
+            checkStored(design->fields[i], rd.value(i));
+    }
+}
+
+} // namespace
+
 void QueryDef::Execute() const
 {
     QueryDefImpl &q = impl();
@@ -59,11 +123,34 @@ void QueryDef::Execute() const
         vb::raise(err::CannotUpdateReadOnly, QStringLiteral("Cannot update. Database or object is read-only."),
             QStringLiteral("DAO"));
     Connection &c = q.db->c();
-    Stmt st = c.cached(q.design.actionSql);
-    for (int i = 0; i < q.design.params.size(); ++i)
-        st.bind(q.design.params[i].name, q.values[i]);
-    st.step();
-    q.recordsAffected = sqlite3_changes(c.db());
+    std::vector<Touched> touched;
+    c.exec(QStringLiteral("SAVEPOINT pw_action"));
+    try {
+        {
+            Stmt st = c.cached(q.design.actionSql);
+            for (int i = 0; i < q.design.params.size(); ++i)
+                st.bind(q.design.params[i].name, q.values[i]);
+            sqlite3_update_hook(c.db(), noteTouched, &touched);
+            try {
+                st.step();
+            } catch (...) {
+                sqlite3_update_hook(c.db(), nullptr, nullptr);
+                throw;
+            }
+            sqlite3_update_hook(c.db(), nullptr, nullptr);
+            q.recordsAffected = sqlite3_changes(c.db());
+        }
+        enforceDesigns(c, touched);
+        c.exec(QStringLiteral("RELEASE pw_action"));
+    } catch (...) {
+        // Nothing of a refused action stays: not even the rows before the one refused.
+        if (!sqlite3_get_autocommit(c.db())) {
+            c.exec(QStringLiteral("ROLLBACK TO pw_action"));
+            c.exec(QStringLiteral("RELEASE pw_action"));
+        }
+        c.bumpVersion();
+        throw;
+    }
     c.bumpVersion();
 }
 

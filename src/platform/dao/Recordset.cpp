@@ -3,7 +3,6 @@
 #include "platform/dao/Impl.h"
 #include "platform/runtime/VbError.h"
 
-#include <QtEndian>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -79,19 +78,103 @@ int Keyset::find(qint64 key)
     return it == index.end() ? -1 : it->second;
 }
 
-void Keyset::append(qint64 key)
+void Keyset::append(qint64 key, int depth)
 {
     keys.push_back(key);
     dead.push_back(0);
     if (indexBuilt)
-        index.emplace(key, int(keys.size()) - 1);
+        index[key] = int(keys.size()) - 1;
+    if (depth > 0)
+        changes.push_back(Change{true, int(keys.size()) - 1, depth});
 }
 
-void Keyset::kill(int pos)
+void Keyset::kill(int pos, int depth)
 {
     if (!dead[pos]) {
         dead[pos] = 1;
         ++deadCount;
+        if (depth > 0)
+            changes.push_back(Change{false, pos, depth});
+    }
+}
+
+void Keyset::committed(int depth)
+{
+    // What the inner transaction did now belongs to the one around it.
+    for (Change &ch : changes)
+        if (ch.depth == depth)
+            ch.depth = depth - 1;
+    changes.erase(std::remove_if(changes.begin(), changes.end(), [](const Change &ch) { return ch.depth <= 0; }),
+        changes.end());
+    if (builtDepth == depth)
+        builtDepth = depth - 1;
+}
+
+bool Keyset::rolledBack(int depth, Connection &c, const QString &table)
+{
+    bool changed = false;
+    while (!changes.empty() && changes.back().depth >= depth) {
+        const Change ch = changes.back();
+        changes.pop_back();
+        changed = true;
+        if (ch.added && ch.pos == int(keys.size()) - 1) {
+            // Rows added inside are always the last ones: they go entirely.
+            if (dead[ch.pos])
+                --deadCount;
+            const auto it = index.find(keys[ch.pos]);
+            if (it != index.end() && it->second == ch.pos)
+                index.erase(it);
+            keys.pop_back();
+            dead.pop_back();
+        } else if (ch.added) {
+            kill(ch.pos, 0);
+        } else if (dead[ch.pos]) {
+            dead[ch.pos] = 0;
+            --deadCount;
+        }
+    }
+    if (builtDepth >= depth) {
+        // Read inside the transaction: some keys may name rows that the
+        // rollback took away. Those read as deleted from now on.
+        Stmt st = c.cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(quoteIdent(table)));
+        for (int i = 0; i < int(keys.size()); ++i) {
+            if (dead[i])
+                continue;
+            st.bindInt64(1, keys[i]);
+            const bool exists = st.step();
+            st.reset();
+            if (!exists) {
+                kill(i, 0);
+                changed = true;
+            }
+        }
+        builtDepth = depth - 1;
+    }
+    return changed;
+}
+
+void transactionEnded(DatabaseImpl &db, int depth, bool committed)
+{
+    std::unordered_set<Keyset *> seen;
+    for (auto &w : db.recordsets) {
+        const auto r = w.lock();
+        if (!r || !r->open)
+            continue;
+        Keyset *ks = r->keyset.get();
+        if (seen.insert(ks).second) {
+            if (committed)
+                ks->committed(depth);
+            else
+                ks->rolledBack(depth, db.c(), r->base.name);
+        }
+        if (!committed) {
+            r->pageKeyset = nullptr;
+            r->pos = std::min(r->pos, int(ks->keys.size()));
+            if (r->mode == 1 && ks->find(r->editKey) < 0) {
+                r->mode = 0;
+                r->buffer.clear();
+            }
+        }
     }
 }
 
@@ -104,6 +187,7 @@ std::shared_ptr<Keyset> buildKeyset(Connection &c, const Source &src, const QStr
     while (st.step())
         ks->keys.push_back(st.int64(0));
     ks->dead.assign(ks->keys.size(), 0);
+    ks->builtDepth = c.transDepth;
     return ks;
 }
 
@@ -253,8 +337,30 @@ void RecordsetImpl::loadPage(int around)
             pagePresent[it.value()] = 1;
         }
     }
-    pageVersion = c.dataVersion();
+    pageVersion = c.localVersion();
+    pageCommits = c.processVersion();
     pageKeyset = keyset.get();
+}
+
+void RecordsetImpl::lookAtFile()
+{
+    fileCheckDue = false;
+    const qint64 v = db->c().fileVersion();
+    if (v != fileSeen) {
+        fileSeen = v;
+        pageKeyset = nullptr;
+    }
+}
+
+bool RecordsetImpl::pageHolds(int p)
+{
+    // A cached row is good while nothing changed it: not through this
+    // connection, and not through another one (the categories editor's data
+    // control writes through a connection of its own).
+    if (pageKeyset != keyset.get() || p < pageStart || p >= pageStart + pageSize)
+        return false;
+    Connection &c = db->c();
+    return pageVersion == c.localVersion() && pageCommits == c.processVersion();
 }
 
 void RecordsetImpl::refreshRow(qint64 key, quint64 versionBefore)
@@ -262,6 +368,8 @@ void RecordsetImpl::refreshRow(qint64 key, quint64 versionBefore)
     // Only this one row changed since the page was read: read it alone and
     // keep the rest of the page instead of reading it all again.
     if (pageKeyset != keyset.get() || pageVersion != versionBefore)
+        return;
+    if (pageStart + pageSize > int(keyset->keys.size()))
         return;
     int slot = -1;
     for (int i = 0; i < pageSize; ++i) {
@@ -284,14 +392,18 @@ void RecordsetImpl::refreshRow(qint64 key, quint64 versionBefore)
     } else {
         pagePresent[slot] = 0;
     }
-    pageVersion = db->c().dataVersion();
+    pageVersion = db->c().localVersion();
 }
 
 const std::vector<vb::Variant> &RecordsetImpl::currentRow()
 {
     requireCurrent();
-    if (pageKeyset != keyset.get() || pageVersion != db->c().dataVersion() || pos < pageStart
-        || pos >= pageStart + pageSize)
+    // A row read from the file now is fresh anyway; only one served from
+    // what was read before needs the look at the file.
+    if (fileCheckDue && pageHolds(pos))
+        lookAtFile();
+    fileCheckDue = false;
+    if (!pageHolds(pos))
         loadPage(pos);
     if (!pagePresent[pos - pageStart])
         deletedRecord(); // removed through another recordset or connection
@@ -450,7 +562,14 @@ void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
                                   .arg(quoteIdent(base.name), quoteIdent(c.originColumn), QLatin1String(sqlOp(cr.op))));
         if (valued)
             st.bind(1, wanted);
+        bool looked = false;
         while (st.step()) {
+            if (!looked) {
+                // While the search holds its read of the file, the look at
+                // the file costs next to nothing.
+                looked = true;
+                lookAtFile();
+            }
             const int p = keyset->find(st.int64(0));
             if (p < 0 || keyset->dead[p])
                 continue;
@@ -465,8 +584,9 @@ void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
                 continue;
             pos = p;
             forward = forwardSearch;
-            if (pageKeyset != keyset.get() || pageVersion != db->c().dataVersion() || p < pageStart
-                || p >= pageStart + pageSize)
+            if (p == from && pageHolds(p))
+                lookAtFile();
+            if (!pageHolds(p))
                 loadPage(p);
             if (pagePresent[p - pageStart] && matches(cr.op, pageRows[p - pageStart][col], cmp)) {
                 found = p;
@@ -480,6 +600,7 @@ void RecordsetImpl::find(const Criterion &cr, int from, bool forwardSearch)
         buffer.clear();
         pos = found;
         noMatch = false;
+        fileCheckDue = c.originColumn.isEmpty();
     } else {
         noMatch = true;
     }
@@ -553,6 +674,7 @@ void Recordset::MoveFirst()
     r.buffer.clear();
     r.forward = true;
     r.pos = r.nextLive(0);
+    r.fileCheckDue = true;
 }
 
 void Recordset::MoveLast()
@@ -564,6 +686,7 @@ void Recordset::MoveLast()
     r.buffer.clear();
     r.forward = false;
     r.pos = r.prevLive(int(r.keyset->keys.size()) - 1);
+    r.fileCheckDue = true;
 }
 
 void Recordset::MoveNext()
@@ -616,15 +739,52 @@ void Recordset::setAbsolutePosition(int position)
     r.mode = 0;
     r.buffer.clear();
     r.pos = p;
+    r.fileCheckDue = true;
 }
 
-static QByteArray makeBookmark(quint64 family, qint64 key)
+namespace {
+
+// A bookmark is the keyset's family and the row's key, eight bytes each,
+// lowest first. Built and read a byte at a time, so that no read ever goes
+// through a pointer that might be the empty array's.
+constexpr qsizetype kBookmarkSize = 16;
+
+QByteArray makeBookmark(quint64 family, qint64 key)
 {
-    QByteArray b(16, Qt::Uninitialized);
-    qToLittleEndian<quint64>(family, b.data());
-    qToLittleEndian<qint64>(key, b.data() + 8);
+    QByteArray b;
+    b.reserve(kBookmarkSize);
+    for (int i = 0; i < 8; ++i)
+        b.append(char((family >> (8 * i)) & 0xff));
+    for (int i = 0; i < 8; ++i)
+        b.append(char((quint64(key) >> (8 * i)) & 0xff));
     return b;
 }
+
+struct BookmarkParts {
+    quint64 family = 0;
+    qint64 key = 0;
+};
+
+bool readBookmark(const QByteArray &b, BookmarkParts &out)
+{
+    if (b.size() != kBookmarkSize)
+        return false;
+    quint64 family = 0, key = 0;
+    int i = 0;
+    for (const char c : b) {
+        const quint64 byte = quint64(uchar(c));
+        if (i < 8)
+            family |= byte << (8 * i);
+        else
+            key |= byte << (8 * (i - 8));
+        ++i;
+    }
+    out.family = family;
+    out.key = qint64(key);
+    return true;
+}
+
+} // namespace
 
 QByteArray Recordset::Bookmark() const
 {
@@ -636,14 +796,16 @@ QByteArray Recordset::Bookmark() const
 void Recordset::setBookmark(const QByteArray &bookmark)
 {
     RecordsetImpl &r = impl();
-    if (bookmark.size() != 16 || qFromLittleEndian<quint64>(bookmark.constData()) != r.keyset->family)
+    BookmarkParts parts;
+    if (!readBookmark(bookmark, parts) || parts.family != r.keyset->family)
         vb::raise(err::InvalidBookmark, QStringLiteral("Not a valid bookmark."), QStringLiteral("DAO"));
-    const int p = r.keyset->find(qFromLittleEndian<qint64>(bookmark.constData() + 8));
+    const int p = r.keyset->find(parts.key);
     if (p < 0 || r.keyset->dead[p])
         deletedRecord();
     r.mode = 0;
     r.buffer.clear();
     r.pos = p;
+    r.fileCheckDue = true;
 }
 
 QByteArray Recordset::LastModified() const
@@ -711,6 +873,7 @@ void Recordset::Edit()
 {
     RecordsetImpl &r = impl();
     r.ensureUpdatable();
+    r.fileCheckDue = true;
     r.currentRow(); // 3021 without a record, 3167 for one deleted meanwhile
     r.mode = 1;
     r.editKey = r.keyset->keys[r.pos];
@@ -753,6 +916,14 @@ void Recordset::Update()
             names << quoteIdent(f.name);
             values << toStored(f, f.defaultValue);
         }
+        // Without an AUTOINCREMENT key the engine gives the rowid itself, one
+        // the table never had, so that no recordset's key names a new row.
+        qint64 givenKey = 0;
+        if (!r.base.autoIncrementKey) {
+            givenKey = c.nextKey(r.base.name);
+            names.prepend(QStringLiteral("rowid"));
+            values.prepend(givenKey);
+        }
         QString sql;
         if (names.isEmpty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(r.base.name));
@@ -768,7 +939,9 @@ void Recordset::Update()
             st.bind(i + 1, values[i]);
         st.step();
         const qint64 key = sqlite3_last_insert_rowid(c.db());
-        r.keyset->append(key);
+        if (givenKey)
+            c.keepKey(r.base.name, key);
+        r.keyset->append(key, c.transDepth);
         r.lastModified = key;
     } else {
         if (!names.isEmpty()) {
@@ -780,7 +953,7 @@ void Recordset::Update()
             for (int i = 0; i < values.size(); ++i)
                 st.bind(i + 1, values[i]);
             st.bindInt64(int(values.size()) + 1, r.editKey);
-            const quint64 before = c.dataVersion();
+            const quint64 before = c.localVersion();
             st.step();
             if (sqlite3_changes(c.db()) == 0)
                 deletedRecord();
@@ -813,11 +986,33 @@ void Recordset::Delete()
     r.mode = 0;
     r.buffer.clear();
     Connection &c = r.db->c();
-    Stmt st = c.cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(r.base.name)));
-    st.bindInt64(1, r.keyset->keys[r.pos]);
-    st.step();
-    const bool gone = sqlite3_changes(c.db()) == 0;
-    r.keyset->kill(r.pos);
+    const qint64 key = r.keyset->keys[r.pos];
+    bool gone = false;
+    if (r.base.autoIncrementKey) {
+        Stmt st = c.cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(r.base.name)));
+        st.bindInt64(1, key);
+        st.step();
+        gone = sqlite3_changes(c.db()) == 0;
+    } else {
+        // The key is kept as given, so that the table never gives it again.
+        c.exec(QStringLiteral("SAVEPOINT pw_delete"));
+        try {
+            Stmt st = c.cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(r.base.name)));
+            st.bindInt64(1, key);
+            st.step();
+            gone = sqlite3_changes(c.db()) == 0;
+            st.reset();
+            c.keepKey(r.base.name, key);
+            c.exec(QStringLiteral("RELEASE pw_delete"));
+        } catch (...) {
+            if (!sqlite3_get_autocommit(c.db())) {
+                c.exec(QStringLiteral("ROLLBACK TO pw_delete"));
+                c.exec(QStringLiteral("RELEASE pw_delete"));
+            }
+            throw;
+        }
+    }
+    r.keyset->kill(r.pos, c.transDepth);
     if (gone)
         deletedRecord();
 }
@@ -924,6 +1119,7 @@ Recordset Recordset::OpenRecordset(int type) const
         c->src.whereClause = r.src.whereClause;
     }
     ks->dead.assign(ks->keys.size(), 0);
+    ks->builtDepth = r.db->c().transDepth;
     c->keyset = ks;
     c->firstLive();
     r.db->recordsets.push_back(c);

@@ -3,9 +3,12 @@
 #include "platform/runtime/VbError.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 #include <cmath>
+#include <mutex>
 #include <limits>
 
 namespace dao::detail {
@@ -258,7 +261,38 @@ QString QueryDesign::sql() const
 
 // ---- Connection ---------------------------------------------------------
 
-Connection::Connection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+namespace {
+
+// One commit counter per file for all connections of the process.
+std::shared_ptr<std::atomic<quint64>> commitsOf(const QString &path)
+{
+    static std::mutex lock;
+    static QHash<QString, std::weak_ptr<std::atomic<quint64>>> counters;
+    QString key = QFileInfo(path).canonicalFilePath();
+    if (key.isEmpty())
+        key = QFileInfo(path).absoluteFilePath();
+    const std::lock_guard<std::mutex> hold(lock);
+    auto &w = counters[key];
+    auto c = w.lock();
+    if (!c) {
+        c = std::make_shared<std::atomic<quint64>>(0);
+        w = c;
+    }
+    return c;
+}
+
+int countCommit(void *counter)
+{
+    ++*static_cast<std::atomic<quint64> *>(counter);
+    return 0; // the commit goes ahead
+}
+
+} // namespace
+
+Connection::Connection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)), m_commits(commitsOf(m_path))
+{
+    sqlite3_commit_hook(m_db, countCommit, m_commits.get());
+}
 
 Connection::~Connection() { close(); }
 
@@ -318,11 +352,56 @@ void Connection::exec(const QString &sql)
         raiseSqlite(m_db, sqlite3_extended_errcode(m_db));
 }
 
-quint64 Connection::dataVersion() const
+quint64 Connection::localVersion() const
 {
     if (!m_db)
         return 0;
     return (m_bump << 40) ^ quint64(sqlite3_total_changes(m_db));
+}
+
+qint64 Connection::fileVersion()
+{
+    Stmt st = cached(QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.int64(0) : 0;
+}
+
+void Connection::ensureSequence()
+{
+    // Files written before the engine kept its own sequence get it now.
+    if (m_sequenceReady)
+        return;
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS pw_sequence ("
+                        " tbl TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, seq INTEGER NOT NULL)"));
+    m_sequenceReady = true;
+}
+
+qint64 Connection::nextKey(const QString &table)
+{
+    ensureSequence();
+    Stmt st = cached(QStringLiteral("SELECT max(IFNULL((SELECT max(rowid) FROM %1), 0), "
+                                    "IFNULL((SELECT seq FROM pw_sequence WHERE tbl = ?1), 0)) + 1")
+                         .arg(quoteIdent(table)));
+    st.bind(1, table);
+    st.step();
+    return st.int64(0);
+}
+
+qint64 Connection::keptKey(const QString &table)
+{
+    ensureSequence();
+    Stmt st = cached(QStringLiteral("SELECT seq FROM pw_sequence WHERE tbl = ?1"));
+    st.bind(1, table);
+    return st.step() ? st.int64(0) : 0;
+}
+
+void Connection::keepKey(const QString &table, qint64 rowid)
+{
+    ensureSequence();
+    Stmt st = cached(QStringLiteral("INSERT OR REPLACE INTO pw_sequence (tbl, seq) "
+                                    "VALUES (?1, max(?2, IFNULL((SELECT seq FROM pw_sequence WHERE tbl = ?1), 0)))"));
+    st.bind(1, table);
+    st.bindInt64(2, rowid);
+    st.step();
 }
 
 void Connection::forgetDesigns()
@@ -335,6 +414,7 @@ void Connection::forgetDesigns()
     m_tablesLoaded = false;
     m_queries.clear();
     m_queriesLoaded = false;
+    m_sequenceReady = false; // a rollback may have taken it away again
 }
 
 static bool hasTable(Connection &c, const char *name)
@@ -369,6 +449,14 @@ void Connection::loadTables()
         f.autoIncrement = st.int64(6) != 0;
         f.defaultValue = st.value(7);
         t->fields.push_back(f);
+    }
+    static const QRegularExpression autoInc(QStringLiteral("\\bAUTOINCREMENT\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    Stmt sm = cached(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));
+    while (sm.step()) {
+        auto it = m_tables.find(sm.text(0).toLower());
+        if (it != m_tables.end())
+            it.value()->autoIncrementKey = autoInc.match(sm.text(1)).hasMatch();
     }
 }
 
@@ -461,7 +549,38 @@ QString metadataSchema()
         " select_list TEXT, from_clause TEXT, where_clause TEXT, order_clause TEXT, action_sql TEXT);"
         "CREATE TABLE pw_query_params ("
         " query TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE,"
-        " ord INTEGER NOT NULL, type INTEGER NOT NULL, PRIMARY KEY (query, name));");
+        " ord INTEGER NOT NULL, type INTEGER NOT NULL, PRIMARY KEY (query, name));"
+        "CREATE TABLE pw_sequence ("
+        " tbl TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, seq INTEGER NOT NULL);");
+}
+
+namespace {
+
+// The built-in NOCASE stops at a NUL; this one reads every byte and folds
+// the same ASCII letters, so texts without a NUL order exactly as before and
+// the indexes already in a file stay valid.
+int noCaseCompare(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    const auto *a = static_cast<const unsigned char *>(p1);
+    const auto *b = static_cast<const unsigned char *>(p2);
+    const int n = std::min(n1, n2);
+    for (int i = 0; i < n; ++i) {
+        int x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return x - y;
+    }
+    return n1 - n2;
+}
+
+} // namespace
+
+void installCollations(sqlite3 *db)
+{
+    sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, noCaseCompare);
 }
 
 // ---- values -------------------------------------------------------------
@@ -543,16 +662,73 @@ vb::Variant toStored(const FieldDesign &f, const vb::Variant &v)
     case dbCurrency:
         return number(f, v);
     case dbDate: {
+        // A date, a text that reads as one, or a day number; nothing else
+        // (an empty date, a byte array) is taken for one.
+        switch (v.typeId()) {
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            break;
+        default:
+            conversionError(f);
+        }
         QDateTime dt;
         try {
             dt = vb::CDate(v);
         } catch (const vb::VbError &) {
             conversionError(f);
         }
+        if (!dt.isValid())
+            conversionError(f);
         return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     }
     default:
         return v;
+    }
+}
+
+void checkStored(const FieldDesign &f, const vb::Variant &stored)
+{
+    if (vb::IsNull(stored)) {
+        toStored(f, stored); // Null: refused when the field is required
+        return;
+    }
+    const bool isText = stored.typeId() == QMetaType::QString;
+    switch (f.type) {
+    case dbText:
+    case dbMemo:
+        toStored(f, stored.toString());
+        return;
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbSingle:
+    case dbDouble:
+    case dbCurrency:
+        if (isText || stored.typeId() == QMetaType::QByteArray)
+            conversionError(f); // the column's affinity found no number in it
+        if (f.type != dbBoolean)
+            toStored(f, stored);
+        return;
+    case dbDate: {
+        QString t = stored.toString();
+        if (t.size() > 10 && t[10] == QLatin1Char(' '))
+            t[10] = QLatin1Char('T');
+        if (!isText || !QDateTime::fromString(t, Qt::ISODate).isValid())
+            conversionError(f);
+        return;
+    }
+    default:
+        return;
     }
 }
 

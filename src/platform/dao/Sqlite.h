@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <atomic>
 #include <memory>
 
 struct sqlite3;
@@ -75,6 +76,10 @@ struct FieldDesign {
 struct TableDesign {
     QString name;
     QVector<FieldDesign> fields;
+    // Whether the database itself never gives a rowid twice (an INTEGER
+    // PRIMARY KEY AUTOINCREMENT). Other tables get their rowids from the
+    // engine's own sequence, so that a key never names a second row.
+    bool autoIncrementKey = false;
     int indexOf(const QString &field) const;
 };
 
@@ -118,10 +123,25 @@ public:
     Stmt prepare(const QString &sql);
     void exec(const QString &sql);
 
-    // Changes whenever data may have changed under a cached row: every
-    // change through this connection and every rollback.
-    quint64 dataVersion() const;
+    // Changes whenever data may have changed under a cached row through
+    // this connection: every change and every rollback. Costs nothing.
+    quint64 localVersion() const;
+    // Changes whenever a connection of this process committed to the same
+    // file (the categories editor's data control has one of its own). Costs
+    // nothing.
+    quint64 processVersion() const { return m_commits ? m_commits->load() : 0; }
+    // Changes whenever another connection, of any process, committed to the
+    // file; costs a look at the file's header.
+    qint64 fileVersion();
     void bumpVersion() { ++m_bump; }
+
+    // The rowid a new row of a table without an AUTOINCREMENT key gets:
+    // above every rowid the table holds and every one it ever gave.
+    qint64 nextKey(const QString &table);
+    // Records that a rowid was given or taken back, so it is never given again.
+    void keepKey(const QString &table, qint64 rowid);
+    // The highest rowid recorded so (0 when none was).
+    qint64 keptKey(const QString &table);
 
     // Table designs and stored queries kept in the file itself.
     const TableDesign *tableDesign(const QString &name);
@@ -138,10 +158,13 @@ private:
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_cache;
     quint64 m_bump = 0;
+    std::shared_ptr<std::atomic<quint64>> m_commits;
     QHash<QString, std::shared_ptr<TableDesign>> m_tables; // key: lower-case name
     bool m_tablesLoaded = false;
     QHash<QString, std::shared_ptr<QueryDesign>> m_queries;
     bool m_queriesLoaded = false;
+    bool m_sequenceReady = false;
+    void ensureSequence();
     void loadTables();
     void loadQueries();
 };
@@ -149,10 +172,17 @@ private:
 // The metadata tables of a database written by this engine.
 QString metadataSchema();
 
+// Installs the engine's text comparison on a new connection: ASCII letter
+// case ignored, every character counted (a NUL too).
+void installCollations(sqlite3 *db);
+
 // Converts a value to what a field of that design stores; raises 3163, 3349,
 // 3421, 3314 or 3315 as the engine does.
 vb::Variant toStored(const FieldDesign &f, const vb::Variant &v);
 // Converts a stored value back to what callers read for that field type.
 vb::Variant fromStored(int type, const vb::Variant &stored);
+// Checks a value already written by SQL against a field's design; raises
+// what toStored raises for a value it would refuse.
+void checkStored(const FieldDesign &f, const vb::Variant &stored);
 
 } // namespace dao::detail

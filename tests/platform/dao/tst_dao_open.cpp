@@ -382,6 +382,69 @@ private slots:
             QCOMPARE(check.value(field).toString(), value.toString());
     }
 
+    void storedActionsAreEnforced_data()
+    {
+        QTest::addColumn<QVariant>("newSiteId");
+        QTest::addColumn<int>("error");
+        QTest::newRow("name at its size") << QVariant(QString(50, QLatin1Char('n'))) << 0;
+        QTest::newRow("name too long") << QVariant(QString(300, QLatin1Char('n'))) << int(vb::err::FieldTooSmall);
+        QTest::newRow("no name") << QVariant() << int(dao::err::NullNotAllowed);
+        QTest::newRow("name taken") << QVariant(QStringLiteral("SOURCE")) << int(vb::err::DuplicateKey);
+    }
+
+    // A stored action query writes by the same rules as a recordset, and a
+    // refused one leaves nothing behind.
+    void storedActionsAreEnforced()
+    {
+        QFETCH(QVariant, newSiteId);
+        QFETCH(int, error);
+        dao::Database db = open(copyPreparedMain(QStringLiteral("actions")));
+        addSiteWithLinks(db, QStringLiteral("Source"));
+        dao::QueryDef copy = db.QueryDefs(QStringLiteral("qryCopySite"));
+        copy.Parameters(QStringLiteral("SiteID")).setValue(QStringLiteral("Source"));
+        copy.Parameters(QStringLiteral("NewSiteID")).setValue(newSiteId);
+        QCOMPARE(PW_ERROR_OF(copy.Execute()), error);
+        dao::Recordset sites = db.OpenRecordset(QStringLiteral("tblSites"));
+        QCOMPARE(sites.RecordCount(), error ? 1 : 2);
+        if (!error) {
+            sites.MoveLast();
+            QCOMPARE(sites.value(QStringLiteral("SiteID")), newSiteId);
+        }
+    }
+
+    void dateFieldsTakeOnlyDates_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("error");
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 5))) << 0;
+        QTest::newRow("day") << QVariant(QDate(2024, 2, 29)) << 0;
+        QTest::newRow("date text") << QVariant(QStringLiteral("02/29/2024")) << 0;
+        QTest::newRow("day number") << QVariant(45351) << 0;
+        QTest::newRow("empty date") << QVariant(QDateTime()) << int(dao::err::ConversionError);
+        QTest::newRow("empty day") << QVariant(QDate()) << int(dao::err::ConversionError);
+        QTest::newRow("words") << QVariant(QStringLiteral("next tuesday-ish")) << int(dao::err::ConversionError);
+        QTest::newRow("bytes") << QVariant(QByteArray("2024-02-29")) << int(dao::err::ConversionError);
+        QTest::newRow("yes/no") << QVariant(true) << int(dao::err::ConversionError);
+    }
+
+    void dateFieldsTakeOnlyDates()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, error);
+        dao::Database db = open(copyPreparedMain(QStringLiteral("dates")));
+        addSiteWithLinks(db, QStringLiteral("D"));
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"));
+        rs.Edit();
+        rs.setValue(QStringLiteral("LastSuccessfulTest"), value);
+        QCOMPARE(PW_ERROR_OF(rs.Update()), error);
+        dao::Recordset check = db.OpenRecordset(QStringLiteral("tblLinkList"));
+        const QVariant stored = check.value(QStringLiteral("LastSuccessfulTest"));
+        if (error)
+            QVERIFY(vb::IsNull(stored));
+        else
+            QCOMPARE(stored.toDateTime().date(), QDate(2024, 2, 29));
+    }
+
     // A field added to a design keeps its type, size and default in the file.
     void appendedFieldSurvivesReopen()
     {
@@ -489,6 +552,102 @@ private slots:
         links.Update();
         links.setBookmark(links.LastModified());
         QCOMPARE(links.value(QStringLiteral("ID")).toInt(), awkwardSiteNames().size() * 6 + 1);
+    }
+
+    void repairReadsPastDamage_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("sound file") << "none" << "tblLinkList";
+        QTest::newRow("one overflow page of a long row") << "overflow" << "tblLinkList";
+        QTest::newRow("a page of rows of a table without indexes") << "rows" << "tblMailMessages";
+    }
+
+    // Every row that can be read comes back, also those after the damage;
+    // the rows that cannot are counted per table.
+    void repairReadsPastDamage()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, table);
+        const QString path = copyPreparedMain(QStringLiteral("damage"));
+        constexpr int kRows = 3318, kLong = 1110;
+        const bool links = table == QLatin1String("tblLinkList");
+        const QString keyField = links ? QStringLiteral("ID") : QStringLiteral("MessageID");
+        qint64 from = 0, to = 0;
+        {
+            dao::Database db = open(path);
+            db.Execute(QStringLiteral("DELETE FROM %1").arg(table));
+            const auto fill = [&](int first, int last) {
+                db.Execute(links
+                        ? QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                         "INSERT INTO tblLinkList (ID, SiteName, Title) SELECT i, 'S', 'link ' || i FROM n")
+                                         .arg(first).arg(last)
+                        : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                         "INSERT INTO tblMailMessages (MessageID, Template, Body) "
+                                         "SELECT i, 'template ' || i, hex(randomblob(150)) FROM n")
+                                         .arg(first).arg(last));
+            };
+            fill(1, kLong - 1);
+            from = QFileInfo(path).size();
+            if (links) {
+                db.Execute(QStringLiteral("INSERT INTO tblLinkList (ID, SiteName, Title, Comments) "
+                                          "VALUES (%1, 'S', 'long', hex(randomblob(150000)))").arg(kLong));
+                to = QFileInfo(path).size();
+                fill(kLong + 1, kRows);
+            } else {
+                fill(kLong, kLong + 600);
+                to = QFileInfo(path).size();
+                fill(kLong + 601, kRows);
+            }
+            db.Close();
+        }
+        const QByteArray before = fileDigest(path);
+        if (damage != QLatin1String("none")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek((from + to) / 2);
+            f.write(QByteArray(8, '\x5a'));
+        }
+        QVector<dao::DBEngine::RepairLoss> losses;
+        const QString verdict = dao::DBEngine::RepairDatabase(path, kConnect, &losses);
+        QCOMPARE(verdict.startsWith(QLatin1String("ok")), damage == QLatin1String("none"));
+
+        dao::Database db = open(path);
+        dao::Recordset rs = db.OpenRecordset(table);
+        const int kept = rs.RecordCount();
+        // The rows at both ends are there: the copy went on past the damage.
+        for (int id : {1, kLong - 1, kLong + 700, kRows}) {
+            rs.FindFirst(dao::Criterion::equals(keyField, id));
+            QVERIFY2(!rs.NoMatch(), qPrintable(QString::number(id)));
+        }
+        QCOMPARE(db.OpenRecordset(QStringLiteral("tblMailType")).RecordCount(), 8);
+        db.Close();
+        if (damage == QLatin1String("none")) {
+            QCOMPARE(kept, kRows);
+            QVERIFY(losses.isEmpty());
+            QCOMPARE(verdict, QStringLiteral("ok"));
+        } else {
+            QCOMPARE(losses.size(), 1);
+            QCOMPARE(losses[0].table, table);
+            QVERIFY(losses[0].rows >= 1);
+            QVERIFY(kept + losses[0].rows <= qint64(kRows));
+            QVERIFY2(verdict.endsWith(QStringLiteral("Rows lost from %1: %2%3")
+                                          .arg(table, losses[0].uncounted ? QStringLiteral("at least ") : QString())
+                                          .arg(losses[0].rows)),
+                qPrintable(verdict));
+            if (links) {
+                QCOMPARE(losses[0].rows, 1); // only the long row itself
+                QCOMPARE(kept, kRows - 1);
+                QVERIFY(!losses[0].uncounted);
+            } else {
+                QVERIFY(kept >= kRows - 20); // one page's worth
+                QVERIFY(losses[0].uncounted); // no index tells how many the page held
+            }
+        }
+        // No backup or scratch file stays beside it.
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"Tandrel.mdb"});
+        QVERIFY(fileDigest(path) != before || damage == QLatin1String("none"));
+        QCOMPARE(dao::DBEngine::RepairDatabase(path, kConnect), QStringLiteral("ok"));
     }
 
     void repairRebuildsReadableRows()

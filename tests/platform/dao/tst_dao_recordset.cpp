@@ -453,6 +453,186 @@ private slots:
         QCOMPARE(PW_ERROR_OF(none.OpenRecordset(QStringLiteral("tblSites"))), int(vb::err::ObjectNotSet));
     }
 
+    void transactionsTakeBackKeys_data()
+    {
+        QTest::addColumn<QString>("ops");
+        QTest::addColumn<QStringList>("titles");
+        // B begin, C commit, R roll back, A add a row titled by its number,
+        // D delete the first row. The table starts with rows 0 and 1.
+        QTest::newRow("added, rolled back") << "B A R" << QStringList{"0", "1"};
+        QTest::newRow("added, committed") << "B A C" << QStringList{"0", "1", "a1"};
+        QTest::newRow("deleted, rolled back") << "B D R" << QStringList{"0", "1"};
+        QTest::newRow("deleted, committed") << "B D C" << QStringList{"1"};
+        QTest::newRow("added and deleted, rolled back") << "B A D R" << QStringList{"0", "1"};
+        QTest::newRow("inner rolled back") << "B A B A R C" << QStringList{"0", "1", "a1"};
+        QTest::newRow("inner committed, outer rolled back") << "B A B A C R" << QStringList{"0", "1"};
+        QTest::newRow("before and inside") << "A B A R" << QStringList{"0", "1", "a1"};
+    }
+
+    // A rollback takes back what it undid in the file from the recordset
+    // too: rows added inside leave it, rows deleted inside come back, and a
+    // key given inside and taken back never stands for the next row.
+    void transactionsTakeBackKeys()
+    {
+        QFETCH(QString, ops);
+        QFETCH(QStringList, titles);
+        db.Execute(QStringLiteral("DELETE FROM tblCategory"));
+        for (const char *t : {"0", "1"})
+            db.Execute(QStringLiteral("INSERT INTO tblCategory (Category) VALUES ('%1')").arg(QLatin1String(t)));
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblCategory"));
+        dao::Recordset clone = rs.Clone();
+        int added = 0;
+        QList<QByteArray> addedMarks;
+        for (const QString &op : ops.split(QLatin1Char(' '))) {
+            switch (op[0].toLatin1()) {
+            case 'B': ws.BeginTrans(); break;
+            case 'C': ws.CommitTrans(); break;
+            case 'R': ws.Rollback(); break;
+            case 'A':
+                rs.AddNew();
+                rs.setValue(QStringLiteral("Category"), QStringLiteral("a%1").arg(++added));
+                rs.Update();
+                addedMarks << rs.LastModified();
+                break;
+            case 'D':
+                rs.MoveFirst();
+                rs.Delete();
+                break;
+            }
+        }
+        QCOMPARE(ws.transactionDepth(), 0);
+        // A row added now may get a key a rolled-back row had.
+        dao::Recordset other = db.OpenRecordset(QStringLiteral("tblCategory"));
+        other.AddNew();
+        other.setValue(QStringLiteral("Category"), QStringLiteral("later"));
+        other.Update();
+
+        for (dao::Recordset *r : {&rs, &clone}) {
+            QCOMPARE(r->RecordCount(), titles.size());
+            QStringList got;
+            for (r->MoveFirst(); !r->Eof(); r->MoveNext())
+                got << r->value(QStringLiteral("Category")).toString();
+            QCOMPARE(got, titles);
+        }
+        const bool kept = titles.contains(QStringLiteral("a1"));
+        for (const QByteArray &mark : std::as_const(addedMarks)) {
+            if (kept)
+                break;
+            QVERIFY(PW_ERROR_OF(rs.setBookmark(mark)) != 0);
+        }
+        // Deleting through the recordset never reaches the row added later.
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            rs.Delete();
+        dao::Recordset after = db.OpenRecordset(QStringLiteral("tblCategory"));
+        QCOMPARE(after.RecordCount(), 1);
+        QCOMPARE(after.value(QStringLiteral("Category")).toString(), QStringLiteral("later"));
+    }
+
+    void keysAreNeverReused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("through");
+        for (const char *through : {"same connection", "other connection"}) {
+            QTest::addRow("tblSites, %s", through) << "tblSites" << "SiteID" << through;
+            QTest::addRow("tblMailType, %s", through) << "tblMailType" << "ID" << through;
+            QTest::addRow("tblTagList, %s", through) << "tblTagList" << "FieldTag" << through;
+            QTest::addRow("tblLinkList, %s", through) << "tblLinkList" << "Title" << through;
+        }
+        QTest::newRow("tblSites, copied by the stored query") << "tblSites" << "SiteID" << "stored query";
+    }
+
+    // A holds the last row; B deletes it and adds another. The new row must
+    // not take the old one's key: A reads the old row as deleted and its
+    // Delete leaves the new row alone.
+    void keysAreNeverReused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, through);
+        const QString path = db.Name();
+        dao::Recordset a = db.OpenRecordset(table);
+        a.MoveLast();
+        const QVariant held = a.value(field);
+
+        dao::Workspace ws2 = dao::DBEngine::CreateWorkspace();
+        dao::Database db2 = through == QLatin1String("other connection")
+            ? ws2.OpenDatabase(path, false, false, kConnect) : db;
+        dao::Recordset b = db2.OpenRecordset(table);
+        b.MoveLast();
+        QCOMPARE(b.value(field), held);
+        b.Delete();
+        const QVariant fresh = table == QLatin1String("tblMailType") ? QVariant(99) : QVariant(QStringLiteral("fresh"));
+        if (through == QLatin1String("stored query")) {
+            dao::QueryDef copy = db.QueryDefs(QStringLiteral("qryCopySite"));
+            copy.Parameters(QStringLiteral("SiteID")).setValue(QStringLiteral("Plain Site"));
+            copy.Parameters(QStringLiteral("NewSiteID")).setValue(fresh);
+            copy.Execute();
+            QCOMPARE(copy.RecordsAffected(), 1);
+        } else {
+            b.AddNew();
+            b.setValue(field, fresh);
+            b.Update();
+        }
+        QCOMPARE(PW_ERROR_OF(a.value(field)), int(vb::err::RecordDeleted));
+        QCOMPARE(PW_ERROR_OF(a.Delete()), int(vb::err::RecordDeleted));
+        dao::Recordset check = db.OpenRecordset(table);
+        check.FindFirst(dao::Criterion::equals(field, fresh));
+        QVERIFY(!check.NoMatch());
+        ws2.Close();
+    }
+
+    // Rows cached by one connection are read again once another connection
+    // to the same file changed them.
+    void otherConnectionsChangesAreSeen()
+    {
+        dao::Recordset rs = links(QStringLiteral("Plain Site"));
+        rs.setAbsolutePosition(2);
+        QCOMPARE(rs.value(QStringLiteral("Title")).toString(), QStringLiteral("Plain Site link 2"));
+        dao::Workspace ws2 = dao::DBEngine::CreateWorkspace();
+        dao::Database db2 = ws2.OpenDatabase(db.Name(), false, false, kConnect);
+        dao::Recordset theirs = db2.OpenRecordset(QStringLiteral("tblLinkList"));
+        theirs.FindFirst(dao::Criterion::equals(QStringLiteral("Title"), QStringLiteral("Plain Site link 2")));
+        QVERIFY(!theirs.NoMatch());
+        theirs.Edit();
+        theirs.setValue(QStringLiteral("Title"), QStringLiteral("edited elsewhere"));
+        theirs.Update();
+        QCOMPARE(rs.value(QStringLiteral("Title")).toString(), QStringLiteral("edited elsewhere"));
+        rs.MoveNext();
+        rs.MovePrevious();
+        QCOMPARE(rs.value(QStringLiteral("Title")).toString(), QStringLiteral("edited elsewhere"));
+        theirs.Delete();
+        QCOMPARE(PW_ERROR_OF(rs.value(QStringLiteral("Title"))), int(vb::err::RecordDeleted));
+        rs.MoveNext();
+        QCOMPARE(rs.value(QStringLiteral("Status")).toInt(), 3);
+        ws2.Close();
+    }
+
+    // A NUL is a character like any other: names that differ after it
+    // are different names everywhere the database compares them.
+    void textsWithNulAreComparedWhole()
+    {
+        const QString x = QStringLiteral("nul") + QChar(0) + QStringLiteral("x");
+        const QString y = QStringLiteral("nul") + QChar(0) + QStringLiteral("y");
+        addSiteWithLinks(db, x);
+        QCOMPARE(PW_ERROR_OF(addSiteWithLinks(db, y)), 0);
+        dao::Recordset sites = db.OpenRecordset(QStringLiteral("tblSites"));
+        for (const QString &name : {x, y}) {
+            sites.MoveFirst();
+            sites.FindFirst(dao::Criterion::equals(QStringLiteral("SiteID"), name));
+            QVERIFY(!sites.NoMatch());
+            QCOMPARE(sites.value(QStringLiteral("SiteID")).toString(), name);
+            dao::Recordset rs = links(name);
+            QCOMPARE(rs.RecordCount(), 6);
+            for (; !rs.Eof(); rs.MoveNext())
+                QCOMPARE(rs.value(QStringLiteral("SiteName")).toString(), name);
+        }
+        // Letter case is still ignored on both sides of the NUL.
+        sites.FindFirst(dao::Criterion::equals(QStringLiteral("SiteID"), x.toUpper()));
+        QCOMPARE(sites.value(QStringLiteral("SiteID")).toString(), x);
+        QCOMPARE(links(QStringLiteral("nul")).RecordCount(), 0);
+    }
+
     void namesAreFoundWithoutCase()
     {
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("TBLSITES"));
