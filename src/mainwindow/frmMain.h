@@ -215,8 +215,13 @@ private:
     void enableLinkCommands();
     // Reopens the view for the current site in the status window, and
     // sorts it again as it was sorted.
-    void openLinkView();
-    void reSortLinkView();
+    void openLinkView(bool sorted);
+    void reSortLinkView(bool alreadySorted);
+    // Opens the view anew and sorts it as it was sorted.
+    void reopenLinkView();
+    // What a sort leaves behind: the code in force, the grid rebound, the
+    // menu's check mark.
+    void finishSort(qint16 code);
     // Makes a link of the view the grid's current and only selected row.
     void selectGridLink(qint32 id);
     qint32 currentGridLinkID() const;

@@ -165,25 +165,48 @@ void frmMain::LinkMenuElement_Click(int Index)
 
 // ---- the view --------------------------------------------------------
 
-void frmMain::openLinkView()
+void frmMain::openLinkView(bool sorted)
 {
     const StatusWindow w = statusWindowFor(giStatusFilter, HideInactiveDeclined->isChecked());
     qdfLinkList.Parameters(QStringLiteral("Site")).setValue(gsCurrentSite);
     qdfLinkList.Parameters(QStringLiteral("StatusLow")).setValue(w.low);
     qdfLinkList.Parameters(QStringLiteral("StatusHigh")).setValue(w.high);
-    dao::Recordset view = qdfLinkList.OpenRecordset(dao::dbOpenDynaset);
+    // A view that is sorted straight away is opened sorted: the rows and
+    // their order are what the sort that follows would give, for one
+    // opening instead of two.
+    QString field;
+    if (sorted) {
+        // Code 13 sorts as 14, the natural order.
+        const qint16 code = giSortColumn;
+        if (code == 13)
+            giSortColumn = 14;
+        field = SortFieldName();
+        giSortColumn = code;
+    }
+    dao::Recordset view = field.isEmpty() ? qdfLinkList.OpenRecordset(dao::dbOpenDynaset)
+                                          : qdfLinkList.OpenRecordset(dao::dbOpenDynaset, field);
     if (rsLinkList.isOpen())
         rsLinkList.Close();
     rsLinkList = view;
 }
 
-void frmMain::reSortLinkView()
+void frmMain::reSortLinkView(bool alreadySorted)
 {
     LastSortColumn = -1;
-    if (rsLinkList.isOpen() && rsLinkList.RecordCount() > 0)
-        SortLinkGrid(giSortColumn);
-    else
+    if (rsLinkList.isOpen() && rsLinkList.RecordCount() > 0) {
+        if (alreadySorted)
+            finishSort(giSortColumn);
+        else
+            SortLinkGrid(giSortColumn);
+    } else {
         rebindLinkGrid();
+    }
+}
+
+void frmMain::reopenLinkView()
+{
+    openLinkView(true);
+    reSortLinkView(true);
 }
 
 void frmMain::LinksTab_Click(int tab)
@@ -206,9 +229,9 @@ void frmMain::LinksTab_Click(int tab)
             LinksTab->setCurrentIndex(tab - 1);
             m_tabsChanging = false;
         }
-        openLinkView();
+        openLinkView(true);
     });
-    trap(2, [&] { reSortLinkView(); });
+    trap(2, [&] { reSortLinkView(true); });
 }
 
 void frmMain::HideInactiveDeclined_Click()
@@ -239,8 +262,8 @@ void frmMain::HideInactiveDeclined_Click()
     if (gbLoading || trap.leaving())
         return;
     if (!gsCurrentSite.isEmpty() && rsLinkList.isOpen()) {
-        trap(2, [&] { openLinkView(); });
-        trap(3, [&] { reSortLinkView(); });
+        trap(2, [&] { openLinkView(true); });
+        trap(3, [&] { reSortLinkView(true); });
     }
     trap(4, [&] { gSettings.HideInactiveDeclined = HideInactiveDeclined->isChecked() ? 1 : 0; });
 }
@@ -286,21 +309,30 @@ void frmMain::SortLinkGrid(qint16 code)
         const QString field = SortFieldName();
         clone.setSort(field);
     });
-    trap(7, [&] { LastSortColumn = code; });
     trap(8, [&] {
         dao::Recordset sorted = clone.OpenRecordset(dao::dbOpenDynaset);
         rsLinkList.Close();
         rsLinkList = sorted;
     });
+    if (!trap.leaving())
+        finishSort(code);
+    core::ignoreErrors([&] {
+        if (clone.isOpen())
+            clone.Close();
+    });
+}
+
+void frmMain::finishSort(qint16 code)
+{
+    core::Trap trap(kModule, QStringLiteral("SortLinkGrid"));
+    trap(5, [&] { giSortColumn = code == 13 ? 14 : code; });
+    trap(7, [&] { LastSortColumn = code; });
     trap(9, [&] { rebindLinkGrid(); });
     trap(10, [&] {
+        ClearSortMenuChecks();
         const int item = code == 20 ? 12 : code;
         if (item >= 0 && item < int(LinkMenuElementSub.size()) && LinkMenuElementSub[size_t(item)])
             LinkMenuElementSub[size_t(item)]->setChecked(true);
-    });
-    trap(11, [&] {
-        if (clone.isOpen())
-            clone.Close();
     });
 }
 
@@ -390,8 +422,8 @@ void frmMain::cLinks_RecordChanged(qint32 ID)
 void frmMain::cLinks_NewRecord()
 {
     core::Trap quiet = core::Trap::quiet();
-    quiet(1, [&] { openLinkView(); });
-    quiet(2, [&] { reSortLinkView(); });
+    quiet(1, [&] { openLinkView(true); });
+    quiet(2, [&] { reSortLinkView(true); });
     quiet(3, [&] { gridLinkList->setRedraw(false); });
     quiet(4, [&] {
         if (!objDAO)

@@ -118,26 +118,9 @@ void frmMain::SelectSite(const QString &Site)
         gbTestRecipImageAtMySite = vb::CBool(rsSites.value(QStringLiteral("TestForRecipImageAtMySite")));
     });
     trap(4, [&] { setWindowTitle(gsProgramTitle + QStringLiteral("    [Site: ") + Site + u']'); });
-    trap(5, [&] {
-        const StatusWindow w = statusWindowFor(giStatusFilter, HideInactiveDeclined->isChecked());
-        qdfLinkList.Parameters(QStringLiteral("Site")).setValue(gsCurrentSite);
-        qdfLinkList.Parameters(QStringLiteral("StatusLow")).setValue(w.low);
-        qdfLinkList.Parameters(QStringLiteral("StatusHigh")).setValue(w.high);
-    });
-    trap(6, [&] {
-        dao::Recordset view = qdfLinkList.OpenRecordset(dao::dbOpenDynaset);
-        if (rsLinkList.isOpen())
-            rsLinkList.Close();
-        rsLinkList = view;
-    });
+    trap(5, [&] { openLinkView(true); });
     trap(7, [&] { LoadCategories(); });
-    trap(8, [&] { LastSortColumn = -1; });
-    trap(9, [&] {
-        if (rsLinkList.isOpen() && rsLinkList.RecordCount() > 0)
-            SortLinkGrid(giSortColumn);
-        else
-            rebindLinkGrid();
-    });
+    trap(9, [&] { reSortLinkView(true); });
     trap(10, [&] {
         if (linkGridRowCount() > 0 && rsLinkList.isOpen()) {
             // The grid's current row after a rebind is the view's first.

@@ -160,7 +160,7 @@ struct RecordsetImpl {
 sqlite3 *openKeyed(const QString &path, bool readOnly, const QString &password, bool mustExist);
 
 std::shared_ptr<RecordsetImpl> openRecordset(
-    const std::shared_ptr<DatabaseImpl> &db, Source src, int type);
+    const std::shared_ptr<DatabaseImpl> &db, Source src, int type, const QString &sort = QString());
 std::shared_ptr<Keyset> buildKeyset(Connection &c, const Source &src, const QString &order, quint64 family);
 quint64 newFamily();
 // Called by the workspace when a transaction of this depth ended on db.

@@ -158,6 +158,11 @@ int QueryDef::RecordsAffected() const { return impl().recordsAffected; }
 
 Recordset QueryDef::OpenRecordset(int type) const
 {
+    return OpenRecordset(type, QString());
+}
+
+Recordset QueryDef::OpenRecordset(int type, const QString &sort) const
+{
     QueryDefImpl &q = impl();
     if (!q.design.isSelect())
         vb::raise(err::InvalidOperation, QStringLiteral("'%1' is an action query.").arg(q.design.name),
@@ -172,7 +177,7 @@ Recordset QueryDef::OpenRecordset(int type) const
     src.params = q.design.params;
     src.values = q.values;
     Recordset rs;
-    rs.d = openRecordset(q.db, std::move(src), type);
+    rs.d = openRecordset(q.db, std::move(src), type, sort);
     return rs;
 }
 

@@ -41,6 +41,9 @@ public:
 
     // Select queries only: a keyset recordset for the present parameter values.
     Recordset OpenRecordset(int type = dbOpenDynaset) const;
+    // The same rows sorted by sort ("Title", "Title DESC, ID"), as Sort and
+    // OpenRecordset on the opened rows would give them, in one opening.
+    Recordset OpenRecordset(int type, const QString &sort) const;
 
     void Close();
 

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace dao {
@@ -191,7 +193,68 @@ std::shared_ptr<Keyset> buildKeyset(Connection &c, const Source &src, const QStr
     return ks;
 }
 
-std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl> &db, Source src, int type)
+// Whether a sort text orders by the base table's counter key alone, which
+// is the rowid: the keys themselves then give the order, with no sort in
+// the database. descending tells the direction.
+bool sortsByKeyAlone(const RecordsetImpl &r, const QString &sort, bool &descending)
+{
+    const QStringList parts = sort.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.size() != 1 || !r.base.autoIncrementKey)
+        return false;
+    QString part = parts.first().trimmed();
+    descending = false;
+    if (part.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+        descending = true;
+        part.chop(5);
+    } else if (part.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+        part.chop(4);
+    }
+    part = part.trimmed();
+    if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
+        part = part.mid(1, part.size() - 2);
+    const int col = r.column(part);
+    if (col < 0)
+        return false;
+    const int field = r.columns[col].baseField;
+    return field >= 0 && r.base.fields[field].autoIncrement;
+}
+
+void sortKeys(std::vector<qint64> &keys, bool descending)
+{
+    if (descending)
+        std::sort(keys.begin(), keys.end(), std::greater<qint64>());
+    else
+        std::sort(keys.begin(), keys.end());
+}
+
+// The ORDER BY terms of a sort text ("Title", "Title DESC, ID"), each field
+// a column of the recordset (3265 otherwise), quoted as the database names it.
+QStringList orderFromSort(const RecordsetImpl &r, const QString &sort)
+{
+    QStringList order;
+    for (const QString &part0 : sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString part = part0.trimmed();
+        QString dir;
+        if (part.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            dir = QStringLiteral(" DESC");
+            part.chop(5);
+        } else if (part.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            part.chop(4);
+        }
+        part = part.trimmed();
+        if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
+            part = part.mid(1, part.size() - 2);
+        const int col = r.column(part);
+        if (col < 0)
+            vb::raise(err::UnknownFieldName, QStringLiteral("'%1' is not a field of this recordset.").arg(part),
+                QStringLiteral("DAO"));
+        order << quoteIdent(r.columns[col].name) + dir;
+    }
+    return order;
+}
+
+std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl> &db, Source src, int type,
+    const QString &sort)
 {
     Connection &c = db->c();
     auto r = std::make_shared<RecordsetImpl>();
@@ -228,7 +291,22 @@ std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl>
             r->columns.push_back(col);
         }
     }
+    bool byKey = false;
+    bool descending = false;
+    if (!sort.isEmpty()) {
+        // Sorted at once: the same rows in the order Sort + OpenRecordset
+        // would give them, without a first, unsorted keyset.
+        QStringList order = orderFromSort(*r, sort);
+        order << QStringLiteral("pw_key");
+        byKey = sortsByKeyAlone(*r, sort, descending);
+        if (!byKey)
+            src.orderClause = order.join(QStringLiteral(", "));
+    }
     r->keyset = buildKeyset(c, src, src.orderClause, newFamily());
+    if (byKey) {
+        sortKeys(r->keyset->keys, descending);
+        src.orderClause = descending ? QStringLiteral("pw_key DESC") : QStringLiteral("pw_key");
+    }
     r->src = std::move(src);
     r->sort.clear();
     r->firstLive();
@@ -1065,26 +1143,16 @@ Recordset Recordset::OpenRecordset(int type) const
     auto ks = std::make_shared<Keyset>();
     ks->family = newFamily();
 
-    QStringList order;
-    for (const QString &part0 : r.sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        QString part = part0.trimmed();
-        QString dir;
-        if (part.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
-            dir = QStringLiteral(" DESC");
-            part.chop(5);
-        } else if (part.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
-            part.chop(4);
-        }
-        part = part.trimmed();
-        if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
-            part = part.mid(1, part.size() - 2);
-        const int col = r.column(part);
-        if (col < 0)
-            vb::raise(err::UnknownFieldName, QStringLiteral("'%1' is not a field of this recordset.").arg(part),
-                QStringLiteral("DAO"));
-        order << quoteIdent(r.columns[col].name) + dir;
-    }
-    if (order.isEmpty()) {
+    QStringList order = orderFromSort(r, r.sort);
+    bool descending = false;
+    if (!order.isEmpty() && sortsByKeyAlone(r, r.sort, descending)) {
+        // The counter key is the rowid: the keys held give the order.
+        for (size_t i = 0; i < r.keyset->keys.size(); ++i)
+            if (!r.keyset->dead[i])
+                ks->keys.push_back(r.keyset->keys[i]);
+        sortKeys(ks->keys, descending);
+        c->src.orderClause = descending ? QStringLiteral("pw_key DESC") : QStringLiteral("pw_key");
+    } else if (order.isEmpty()) {
         for (size_t i = 0; i < r.keyset->keys.size(); ++i)
             if (!r.keyset->dead[i])
                 ks->keys.push_back(r.keyset->keys[i]);
