@@ -117,9 +117,11 @@ std::optional<QString> ScriptedDialogs::chooseFolder(const QString &title, const
     return a ? a->text : std::nullopt;
 }
 
-bool ScriptedDialogs::printerSetup()
+bool ScriptedDialogs::printerSetup(QPrinter *printer)
 {
     const auto a = next({DialogKind::PrinterSetup, {}, {}, 0, {}});
+    if (a && a->confirmed && a->choose && printer)
+        a->choose(*printer);
     return a ? a->confirmed : false;
 }
 
@@ -238,10 +240,10 @@ int QtDialogs::runModal(QDialog &dlg)
     return dlg.exec();
 }
 
-bool QtDialogs::printerSetup()
+bool QtDialogs::printerSetup(QPrinter *printer)
 {
-    QPrinter printer;
-    QPrintDialog dlg(&printer, dialogParent());
+    QPrinter own;
+    QPrintDialog dlg(printer ? printer : &own, dialogParent());
     return dlg.exec() == QDialog::Accepted;
 }
 
