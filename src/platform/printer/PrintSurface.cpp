@@ -3,6 +3,7 @@
 #include "platform/runtime/VbError.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
@@ -152,6 +153,30 @@ QString PrintSurface::fitText(const QString &text, int width) const
     if (lo > 0 && lo < text.size() && text.at(lo).isLowSurrogate())
         --lo;
     return text.left(lo);
+}
+
+QStringList PrintSurface::breakToWidth(const QString &text, int width) const
+{
+    QStringList out;
+    QString rest = text;
+    while (!rest.isEmpty()) {
+        QString part = fitText(rest, width);
+        if (part.size() == rest.size()) {
+            out << part;
+            return out;
+        }
+        // Back to the last blank inside the part, when there is one.
+        const qsizetype blank = part.lastIndexOf(u' ');
+        if (blank > 0)
+            part = part.left(blank + 1);
+        if (part.isEmpty()) // not even one character fits: print it anyway
+            part = rest.left(rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1);
+        out << part;
+        rest = rest.mid(part.size());
+    }
+    if (out.isEmpty())
+        out << QString();
+    return out;
 }
 
 void PrintSurface::beginDocument()

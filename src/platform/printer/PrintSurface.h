@@ -89,6 +89,10 @@ public:
     // The longest start of text, cut between characters, that is at most
     // width twips wide.
     QString fitText(const QString &text, int width) const;
+    // One line of text broken into lines of at most width twips: at blanks
+    // where it can, between characters where a word alone is too wide. An
+    // empty text gives one empty line.
+    QStringList breakToWidth(const QString &text, int width) const;
 
     // ---- drawing ----
     // Prints text with its top-left corner at the print position, then moves

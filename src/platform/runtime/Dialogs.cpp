@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -220,11 +221,21 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogRequest &r)
     const QString dir = r.fileName.isEmpty() ? r.initialDir : QDir(r.initialDir).filePath(r.fileName);
     QFileDialog dlg(dialogParent(), r.title, dir, qtFilterFromRuntime(r.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    if (!r.confirmOverwrite)
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.defaultExt.isEmpty())
         dlg.setDefaultSuffix(r.defaultExt);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dlg.selectedFiles().constFirst();
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dlg.selectedFiles().constFirst();
+        const QFileInfo file(chosen);
+        const bool writable = file.exists() ? file.isWritable() : QFileInfo(file.absolutePath()).isWritable();
+        if (!r.mustBeWritable || writable)
+            return chosen;
+        QMessageBox::warning(&dlg, r.title, QStringLiteral("%1\nThis file cannot be written. Choose another file.")
+                                                 .arg(QDir::toNativeSeparators(chosen)));
+    }
 }
 
 std::optional<QString> QtDialogs::chooseFolder(const QString &title, const QString &initialDir)

@@ -55,6 +55,11 @@ struct FileDialogRequest {
     QString initialDir;
     QString fileName;
     QString defaultExt;
+    // Save dialogs: ask before an existing file is chosen.
+    bool confirmOverwrite = true;
+    // Save dialogs: refuse a read-only file or a folder that cannot be
+    // written, and stay open.
+    bool mustBeWritable = false;
 };
 
 class DialogService {
