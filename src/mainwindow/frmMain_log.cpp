@@ -76,10 +76,7 @@ void frmMain::PrintTextbox(const QString &sTitle, QPlainTextEdit *txtSource)
         p.EndDoc();
     });
     // A printout left by its error trap is thrown away, never left open.
-    core::ignoreErrors([&] {
-        if (p.documentOpen())
-            p.KillDoc();
-    });
+    core::ignoreErrors([&] { p.KillDoc(); });
     core::ignoreErrors([] { vb::Screen::setMousePointer(vb::vbDefault); });
 }
 
@@ -109,4 +106,8 @@ void frmMain::SaveTextbox(const QString &sTitle, QPlainTextEdit *txtSource)
     });
     // One open, one write and one close per save.
     trap(5, [&] { vb::AppendText(*chosen, text); });
+    // The reporter shows a refused write only when it cannot log it; the
+    // user must still learn that the log was not saved.
+    if (trap.failedStep() == 5 && trap.answer() == 0)
+        vb::MsgBox(QStringLiteral("The results log could not be saved to ") + *chosen + u'.', vb::vbCritical);
 }

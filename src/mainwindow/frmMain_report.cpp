@@ -172,10 +172,8 @@ void frmMain::SiteReport(const QString &site)
     // Whatever way the report leaves, no half-done job stays open and the
     // pointer comes back.
     auto finish = [&] {
-        core::ignoreErrors([&] {
-            if (p.documentOpen())
-                p.KillDoc();
-        });
+        // Also puts back a print position that a failed first drawing left.
+        core::ignoreErrors([&] { p.KillDoc(); });
         if (pointerSet)
             core::ignoreErrors([] { vb::Screen::setMousePointer(vb::vbDefault); });
         core::ignoreErrors([&] { rsLinks.Close(); });
