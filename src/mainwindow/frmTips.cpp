@@ -265,13 +265,14 @@ void frmTips::arrange()
         buttonW = std::max(buttonW, b->sizeHint().width());
     const int buttonH = std::max(pxY(330), buttonTips[0]->sizeHint().height());
     const int lefts[] = {px(2115), px(3465), px(4995)};
-    int next = 0;
+    // The check box keeps its whole caption: the buttons move right of it.
+    const QSize box = TipOption->sizeHint();
+    int next = px(90) + box.width() + px(120);
     for (int i = 0; i < 3; ++i) {
         const int left = std::max(lefts[i], next);
         buttonTips[size_t(i)]->setGeometry(left, rowTop, buttonW, buttonH);
         next = left + buttonW + px(100);
     }
-    const QSize box = TipOption->sizeHint();
     TipOption->setGeometry(px(90), rowTop + (buttonH - box.height()) / 2, box.width(), box.height());
     const int clientW = std::max({px(kWidth) - px(90), Shape1->geometry().right() + 1 + px(90),
                                   buttonTips[2]->geometry().right() + 1 + px(90)});

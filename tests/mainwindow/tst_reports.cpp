@@ -535,6 +535,8 @@ void tst_Reports::choiceDialog()
         bool stillShown = false;
         m_program.dialogs->answerWindow([&](QDialog &dlg) {
             shownName = dlg.findChild<QLabel *>(QStringLiteral("lblCurrentSite"))->text();
+            // Kept for looking at, with the site's name in it or without.
+            dlg.grab().save(testsupport::scratchDir() + QStringLiteral("/site-report-dialog-%1.png").arg(k.current.isEmpty() ? 0 : 1));
             QCOMPARE(dlg.windowTitle(), QStringLiteral("Site Report"));
             dlg.findChild<QPushButton *>(QString::fromLatin1(k.button))->click();
             stillShown = !dlg.isVisible();

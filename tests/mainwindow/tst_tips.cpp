@@ -136,6 +136,7 @@ void tst_Tips::nextTipInOrder()
     m_program.dialogs->answerWindow([&](QDialog &d) {
         seen << label(d, "Header")->text();
         body = label(d, "Body")->text();
+        d.grab().save(testsupport::scratchDir() + QStringLiteral("/tips-%1.png").arg(ids.size()));
         for (int i = 1; i < shown.size(); ++i) {
             button(d, 0)->click();
             seen << label(d, "Header")->text();
