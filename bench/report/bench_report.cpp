@@ -146,8 +146,10 @@ int main(int argc, char **argv)
         std::map<std::string, double> times;
         void ReportRuns(const std::vector<Run> &runs) override
         {
+            // With repetitions, their mean stands for the benchmark.
             for (const Run &r : runs)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "mean")
+                    times[r.run_name.str()] = r.GetAdjustedRealTime();
             ConsoleReporter::ReportRuns(runs);
         }
     } reporter;
