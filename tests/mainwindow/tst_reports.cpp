@@ -91,7 +91,7 @@ void buildDatabase()
              {"SignatureBlock", QStringLiteral("Jürgen Ärger\r\nGärtnerei\r\nhttp://www.ärger.example/")},
              {"LinkHTML", QStringLiteral("<a href=\"http://www.aerger.example/\">Ärger &amp; Söhne</a>")},
              {"GraphicHTML", QStringLiteral("<img src=\"banner.gif\" alt=\"%s &Print\">")},
-             {"SpecialText", words(QStringLiteral("spec"), 30)}});
+             {"SpecialText", words(QStringLiteral("instr"), 30)}});
     addSite(db, QStringLiteral("Empty Fields"), {});
     addSite(db, QStringLiteral("No Links"), {{"SiteName", QStringLiteral("Nothing here")}});
     addSite(db, QStringLiteral("Many Links"), {{"SiteName", QStringLiteral("Plenty")}});
