@@ -11,6 +11,7 @@
 #include "platform/grid/DataGrid.h"
 #include "mainwindow/Logo.h"
 #include "mainwindow/MainCommands.h"
+#include "mainwindow/frmTips.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/DateFormats.h"
 #include "platform/runtime/Events.h"
@@ -473,8 +474,9 @@ void frmMain::Form_Load()
     });
     trap(23, [] { gSettings.LastEntry = vb::FormatDate(QDateTime::currentDateTime(), QStringLiteral("General Date")); });
     trap(24, [this] {
-        // The tips window comes with its own work; until then the option
-        // only keeps its check mark.
+        // The tips come before a minimised start hides the window they sit over.
+        if (gSettings.ShowTips == QLatin1String("Yes"))
+            core::ignoreErrors([this] { frmTips::showAtStartup(this); });
         if (m_minimisedAtStart)
             showMinimized();
     });

@@ -198,6 +198,14 @@ public:
     // The logo picture shown now (1 to 16).
     int logoPicture() const { return m_logoPicture; }
 
+    // ---- printouts (frmMain_report.cpp, frmMain_log.cpp) ----
+    // One site's report, or every site's when site is empty.
+    void SiteReport(const QString &site = QString());
+    void PrintTextbox(const QString &sTitle, QPlainTextEdit *txtSource);
+    void SaveTextbox(const QString &sTitle, QPlainTextEdit *txtSource);
+    // The box's text wrapped at 110 columns, one entry per line.
+    static QStringList wrappedLog(QPlainTextEdit *txtSource);
+
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void changeEvent(QEvent *e) override;

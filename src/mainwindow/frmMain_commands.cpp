@@ -9,6 +9,7 @@
 #include "core/Trap.h"
 #include "mainwindow/MainCommands.h"
 #include "platform/icons/Icons.h"
+#include "platform/printer/Printer.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Screen.h"
@@ -248,9 +249,9 @@ void frmMain::ServicesMenuElement_Click(int Index)
         });
         break;
     case 8:
-        // The printer set-up dialog: set-up form with a help button (help
-        // topic 113); the answer is not needed here.
-        quiet(2, [] { vb::dialogs().printerSetup(); });
+        // The printer set-up dialog; the printer chosen there serves the
+        // printouts that follow.
+        quiet(2, [] { prn::PrinterSetup(); });
         break;
     case 10:
         quiet(3, [this] { vb::Forms::Unload(this); });

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -117,9 +118,11 @@ std::optional<QString> ScriptedDialogs::chooseFolder(const QString &title, const
     return a ? a->text : std::nullopt;
 }
 
-bool ScriptedDialogs::printerSetup()
+bool ScriptedDialogs::printerSetup(QPrinter *printer)
 {
     const auto a = next({DialogKind::PrinterSetup, {}, {}, 0, {}});
+    if (a && a->confirmed && a->choose && printer)
+        a->choose(*printer);
     return a ? a->confirmed : false;
 }
 
@@ -218,11 +221,21 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogRequest &r)
     const QString dir = r.fileName.isEmpty() ? r.initialDir : QDir(r.initialDir).filePath(r.fileName);
     QFileDialog dlg(dialogParent(), r.title, dir, qtFilterFromRuntime(r.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    if (!r.confirmOverwrite)
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (!r.defaultExt.isEmpty())
         dlg.setDefaultSuffix(r.defaultExt);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dlg.selectedFiles().constFirst();
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dlg.selectedFiles().constFirst();
+        const QFileInfo file(chosen);
+        const bool writable = file.exists() ? file.isWritable() : QFileInfo(file.absolutePath()).isWritable();
+        if (!r.mustBeWritable || writable)
+            return chosen;
+        QMessageBox::warning(&dlg, r.title, QStringLiteral("%1\nThis file cannot be written. Choose another file.")
+                                                 .arg(QDir::toNativeSeparators(chosen)));
+    }
 }
 
 std::optional<QString> QtDialogs::chooseFolder(const QString &title, const QString &initialDir)
@@ -238,10 +251,10 @@ int QtDialogs::runModal(QDialog &dlg)
     return dlg.exec();
 }
 
-bool QtDialogs::printerSetup()
+bool QtDialogs::printerSetup(QPrinter *printer)
 {
-    QPrinter printer;
-    QPrintDialog dlg(&printer, dialogParent());
+    QPrinter own;
+    QPrintDialog dlg(printer ? printer : &own, dialogParent());
     return dlg.exec() == QDialog::Accepted;
 }
 

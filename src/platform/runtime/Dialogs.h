@@ -9,6 +9,7 @@
 
 class QWidget;
 class QDialog;
+class QPrinter;
 
 // Message boxes, input boxes and the common dialogs all go through one
 // service, so that tests can answer them in order and read what was shown.
@@ -54,6 +55,11 @@ struct FileDialogRequest {
     QString initialDir;
     QString fileName;
     QString defaultExt;
+    // Save dialogs: ask before an existing file is chosen.
+    bool confirmOverwrite = true;
+    // Save dialogs: refuse a read-only file or a folder that cannot be
+    // written, and stay open.
+    bool mustBeWritable = false;
 };
 
 class DialogService {
@@ -65,8 +71,10 @@ public:
     virtual std::optional<QString> openFile(const FileDialogRequest &r) = 0;
     virtual std::optional<QString> saveFile(const FileDialogRequest &r) = 0;
     virtual std::optional<QString> chooseFolder(const QString &title, const QString &initialDir) = 0;
-    // Printer set-up: true when confirmed.
-    virtual bool printerSetup() = 0;
+    // Printer set-up: true when confirmed. The dialog works on printer and
+    // leaves the user's choice in it; with none it works on a printer of
+    // its own and the choice is lost.
+    virtual bool printerSetup(QPrinter *printer = nullptr) = 0;
     // A modal window of the program's own (the error dialog, the help
     // window...): returns its result code.
     virtual int runModal(QDialog &dlg) = 0;
@@ -96,17 +104,23 @@ public:
         std::optional<QString> text;         // input and file dialogs; nullopt = cancel
         bool confirmed = true;               // printer set-up
         std::function<void(QDialog &)> act;  // own windows: what the user does
+        std::function<void(QPrinter &)> choose; // printer set-up: what the user picks
     };
 
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
-    void answer(int button) { m_answers.push_back({button, std::nullopt, true, {}}); }
-    void answerText(std::optional<QString> text) { m_answers.push_back({vbOK, std::move(text), true, {}}); }
-    void answerConfirm(bool ok) { m_answers.push_back({vbOK, std::nullopt, ok, {}}); }
+    void answer(int button) { m_answers.push_back({button, std::nullopt, true, {}, {}}); }
+    void answerText(std::optional<QString> text) { m_answers.push_back({vbOK, std::move(text), true, {}, {}}); }
+    void answerConfirm(bool ok) { m_answers.push_back({vbOK, std::nullopt, ok, {}, {}}); }
+    // The printer set-up confirmed after choose has changed the printer.
+    void answerPrinter(std::function<void(QPrinter &)> choose)
+    {
+        m_answers.push_back({vbOK, std::nullopt, true, {}, std::move(choose)});
+    }
     // For one of the program's own modal windows: the window is shown (not
     // modally), act runs on it, and the window's result is returned.
-    void answerWindow(std::function<void(QDialog &)> act) { m_answers.push_back({vbOK, std::nullopt, true, std::move(act)}); }
+    void answerWindow(std::function<void(QDialog &)> act) { m_answers.push_back({vbOK, std::nullopt, true, std::move(act), {}}); }
 
     const QList<ShownDialog> &shown() const { return m_shown; }
     const QList<ShownDialog> &unexpected() const { return m_unexpected; }
@@ -118,7 +132,7 @@ public:
     std::optional<QString> openFile(const FileDialogRequest &r) override;
     std::optional<QString> saveFile(const FileDialogRequest &r) override;
     std::optional<QString> chooseFolder(const QString &title, const QString &initialDir) override;
-    bool printerSetup() override;
+    bool printerSetup(QPrinter *printer = nullptr) override;
     int runModal(QDialog &dlg) override;
 
 private:
@@ -136,7 +150,7 @@ public:
     std::optional<QString> openFile(const FileDialogRequest &r) override;
     std::optional<QString> saveFile(const FileDialogRequest &r) override;
     std::optional<QString> chooseFolder(const QString &title, const QString &initialDir) override;
-    bool printerSetup() override;
+    bool printerSetup(QPrinter *printer = nullptr) override;
     int runModal(QDialog &dlg) override;
 };
 
