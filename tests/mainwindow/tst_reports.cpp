@@ -5,6 +5,7 @@
 
 #include "core/modCommonFunctions.h"
 #include "mainwindow/frmSiteReport.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/runtime/DateFormats.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/TextBox.h"
@@ -362,7 +363,7 @@ void tst_Reports::mainWindowViewDoesNotMove()
     const int count = w->rsLinkList.RecordCount();
     const QVariant site = w->qdfLinkList.Parameters(QStringLiteral("Site")).Value();
     const QVariant high = w->qdfLinkList.Parameters(QStringLiteral("StatusHigh")).Value();
-    const QModelIndex current = w->gridLinkList->currentIndex();
+    const grid::Bookmark current = w->gridLinkList->bookmark();
     w->SiteReport(QString());
     QCOMPARE(documents().size(), kOrder.size());
     QCOMPARE(w->rsSites.Bookmark(), siteMark);
@@ -370,7 +371,7 @@ void tst_Reports::mainWindowViewDoesNotMove()
     QCOMPARE(w->rsLinkList.RecordCount(), count);
     QCOMPARE(w->qdfLinkList.Parameters(QStringLiteral("Site")).Value(), site);
     QCOMPARE(w->qdfLinkList.Parameters(QStringLiteral("StatusHigh")).Value(), high);
-    QCOMPARE(w->gridLinkList->currentIndex(), current);
+    QCOMPARE(w->gridLinkList->bookmark(), current);
     QCOMPARE(gsCurrentSite, QStringLiteral("Many Links"));
 }
 
