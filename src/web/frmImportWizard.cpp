@@ -29,6 +29,7 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -138,7 +139,9 @@ void frmImportWizard::buildPanels()
         Label1[5] = wrapped(QStringLiteral("Harvesting links, please standby..."), picFrame[3], QStringLiteral("Label1_5"));
         auto *w = new QVBoxLayout(picFrame[3]);
         w->addStretch(1);
-        w->addWidget(Label1[5], 0, Qt::AlignHCenter);
+        // Across the whole panel, so that the text is never cut short.
+        Label1[5]->setAlignment(Qt::AlignCenter);
+        w->addWidget(Label1[5]);
         w->addStretch(2);
     }
     // Panel 4: the addresses to add.
@@ -578,6 +581,13 @@ void frmImportWizard::addLinks()
     // One transaction for the whole list: a row the database refuses is
     // left out and the others still go in.
     const bool inTransaction = core::ignoreErrors([] { gWorkspace.BeginTrans(); });
+    std::optional<std::array<dao::FieldValue, 6>> fields;
+    core::ignoreErrors([&] {
+        fields = std::array<dao::FieldValue, 6>{m_links.Fields(QStringLiteral("SiteName")), m_links.Fields(QStringLiteral("Title")),
+                                                m_links.Fields(QStringLiteral("HomePage")), m_links.Fields(QStringLiteral("Message")),
+                                                m_links.Fields(QStringLiteral("Status")), m_links.Fields(QStringLiteral("Comments"))};
+    });
+    const vb::Variant siteValue(site), commentValue(comment), one(1), offer(0);
     for (int i = 0; i < LinkList->count(); ++i) {
         const QListWidgetItem *item = LinkList->item(i);
         if (item->checkState() != Qt::Checked)
@@ -588,14 +598,16 @@ void frmImportWizard::addLinks()
             m_counts.count(why);
             continue;
         }
-        const bool stored = core::ignoreErrors([&] {
+        const bool stored = fields && core::ignoreErrors([&] {
+            const auto &f = *fields;
+            const vb::Variant a(address);
             m_links.AddNew();
-            m_links.setValue(QStringLiteral("SiteName"), site);
-            m_links.setValue(QStringLiteral("Title"), address);
-            m_links.setValue(QStringLiteral("HomePage"), address);
-            m_links.setValue(QStringLiteral("Message"), 1);
-            m_links.setValue(QStringLiteral("Status"), 0);
-            m_links.setValue(QStringLiteral("Comments"), comment);
+            f[0].setValue(siteValue);
+            f[1].setValue(a);
+            f[2].setValue(a);
+            f[3].setValue(one);
+            f[4].setValue(offer);
+            f[5].setValue(commentValue);
             m_links.Update();
         });
         if (stored) {

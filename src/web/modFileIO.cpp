@@ -49,19 +49,35 @@ void writePage(const QString &path, const QByteArray &bytes)
 }
 
 // Stamps the exported rows, all in one transaction: either every link
-// written on the page carries the date or none does.
-void stampExported(dao::Recordset &cursor, const QVector<linkspage::Row> &rows)
+// written on the page carries the date or none does. The stored stamping
+// query picks the rows the link view gave (the site's Active links, or
+// those of them never exported); no window events run between the reading
+// and the stamping, so the two see the same rows. A database without that
+// query is stamped row by row through the view.
+void stampExported(dao::Recordset &view, const QVector<linkspage::Row> &rows, const QString &site, bool includeAll)
 {
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const bool byQuery = gDB.queryNames().contains(QStringLiteral("qryStampExported"));
     gWorkspace.BeginTrans();
     try {
-        cursor.MoveFirst();
-        for (qsizetype i = 0; i < rows.size() && !cursor.Eof(); ++i, cursor.MoveNext()) {
-            if (rows[i].status != linkspage::kActive)
-                continue;
-            cursor.Edit();
-            cursor.setValue(QStringLiteral("Exported"), today);
-            cursor.Update();
+        if (byQuery) {
+            dao::QueryDef stamp = gDB.QueryDefs(QStringLiteral("qryStampExported"));
+            stamp.Parameters(QStringLiteral("Today")).setValue(today);
+            stamp.Parameters(QStringLiteral("Site")).setValue(site);
+            stamp.Parameters(QStringLiteral("IncludeAll")).setValue(includeAll);
+            stamp.Execute();
+            stamp.Close();
+        } else {
+            dao::Recordset cursor = view.Clone();
+            cursor.MoveFirst();
+            for (qsizetype i = 0; i < rows.size() && !cursor.Eof(); ++i, cursor.MoveNext()) {
+                if (rows[i].status != linkspage::kActive)
+                    continue;
+                cursor.Edit();
+                cursor.setValue(QStringLiteral("Exported"), today);
+                cursor.Update();
+            }
+            cursor.Close();
         }
         gWorkspace.CommitTrans();
     } catch (...) {
@@ -198,11 +214,7 @@ bool ExportLinks(const QString &site)
         });
         // Only a page in place is recorded as exported.
         if (written && !trap.leaving())
-            trap(6, [&] {
-                dao::Recordset cursor = view.Clone();
-                stampExported(cursor, rows);
-                cursor.Close();
-            });
+            trap(6, [&] { stampExported(view, rows, site, includeAll); });
     }
     closeAll();
     if (trap.leaving())

@@ -163,6 +163,7 @@ private slots:
     void escapingTable();
     void allThenNewOnly();
     void pageShapeAndLineEnds();
+    void stampsInADatabaseWithoutTheStampingQuery();
     void buildTocOverTheView();
     void cancelledDialogsTouchNothing_data();
     void cancelledDialogsTouchNothing();
@@ -319,6 +320,31 @@ void tst_Export::pageShapeAndLineEnds()
     QVERIFY(bytes.contains(QStringLiteral("Délicieux Müsik ✓").toUtf8()));
     // No temporary file is left beside the page.
     QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("page.htm")});
+}
+
+void tst_Export::stampsInADatabaseWithoutTheStampingQuery()
+{
+    // A database prepared before the stamping query existed: the rows are
+    // stamped one by one through the link view instead.
+    gDB.Execute(QStringLiteral("DELETE FROM pw_query_params WHERE query = 'qryStampExported'; "
+                               "DELETE FROM pw_queries WHERE name = 'qryStampExported';"));
+    QVERIFY(!gDB.queryNames().contains(QStringLiteral("qryStampExported")));
+    buildSite();
+    const QString file = QDir(testsupport::freshDir(QStringLiteral("old"))).filePath(QStringLiteral("MyLinks.htm"));
+    QCOMPARE(exportTo(file, 0), QString());
+    // Only those not exported before: "Old One" keeps its earlier date.
+    for (const QVariantMap &l : m_f->links()) {
+        const QString title = l.value(QStringLiteral("Title")).toString();
+        const bool stamped = l.value(QStringLiteral("Status")).toInt() == 2 && l.value(QStringLiteral("SiteName")).toString() == kSite
+            && title != QLatin1String("Old One");
+        const QDate date = l.value(QStringLiteral("Exported")).toDateTime().date();
+        if (stamped)
+            QCOMPARE(date, QDate::currentDate());
+        else if (title == QLatin1String("Old One"))
+            QCOMPARE(date, QDate(2020, 1, 2));
+        else
+            QVERIFY2(IsNull(l.value(QStringLiteral("Exported"))), qPrintable(title));
+    }
 }
 
 void tst_Export::buildTocOverTheView()
