@@ -14,7 +14,8 @@ INSERT INTO pw_queries (name, base_table, base_alias, select_list, from_clause, 
   'M.Type > :IDLow AND M.Type < :IDHigh', 'Template, MessageID'),
  ('qryTestLinks', 'tblLinkList', 'L', 'L.*', 'tblLinkList AS L',
   'L.TestQueue <> 0', NULL),
- ('qryLinkListView', 'tblLinkList', 'L', 'L.*, C.Category AS LinkCategory',
+ ('qryLinkListView', 'tblLinkList', 'L',
+  'L.ID, L.SiteName, L.Status, L.Title, L.HomePage, L.Description, L.CategoryID, L.Exported, C.Category AS LinkCategory',
   'tblLinkList AS L LEFT JOIN tblCategory AS C ON C.ID = L.CategoryID',
   'L.SiteName = :Site AND (:IncludeAll <> 0 OR L.Exported IS NULL)', 'LinkCategory, Title'),
  ('qrySendEmail', 'tblLinkList', 'L', 'L.*, IFNULL(T.Offer, 0) AS Offer',
@@ -26,6 +27,8 @@ INSERT INTO pw_queries (name, base_table, base_alias, select_list, from_clause, 
 INSERT INTO pw_queries (name, action_sql) VALUES
  ('qryClearResults',
   'UPDATE tblLinkList SET Results = NULL WHERE SiteName = :SiteID AND TestQueue <> 0'),
+ ('qryStampExported',
+  'UPDATE tblLinkList SET Exported = :Today WHERE SiteName = :Site AND Status = 2 AND (:IncludeAll <> 0 OR Exported IS NULL)'),
  ('qryCopySite',
   'INSERT INTO tblSites (SiteID, SiteName, SiteDescription, HomePage, IPAddress, LinkPage, ImageFile, FullName, Email, Sender, SignatureBlock, HostName, MailPort, ProxyServer, HTTPPort, LinkHTML, GraphicHTML, SpecialText, TestForMyLinkAtRecipSite, TestForMyImageAtRecipSite, TestForRecipLinkAtMySite, TestForRecipImageAtMySite, EMessage1, EMessage2, EMessage3, EMessage4, EMessage5, EMessage6, EMessage7, EMessage8) SELECT :NewSiteID, SiteName, SiteDescription, HomePage, IPAddress, LinkPage, ImageFile, FullName, Email, Sender, SignatureBlock, HostName, MailPort, ProxyServer, HTTPPort, LinkHTML, GraphicHTML, SpecialText, TestForMyLinkAtRecipSite, TestForMyImageAtRecipSite, TestForRecipLinkAtMySite, TestForRecipImageAtMySite, EMessage1, EMessage2, EMessage3, EMessage4, EMessage5, EMessage6, EMessage7, EMessage8 FROM tblSites WHERE SiteID = :SiteID');
 
@@ -38,6 +41,9 @@ INSERT INTO pw_query_params (query, name, ord, type) VALUES
  ('qryMailMessages', 'IDHigh', 1, 3),
  ('qryLinkListView', 'Site', 0, 10),
  ('qryLinkListView', 'IncludeAll', 1, 1),
+ ('qryStampExported', 'Today', 0, 8),
+ ('qryStampExported', 'Site', 1, 10),
+ ('qryStampExported', 'IncludeAll', 2, 1),
  ('qryClearResults', 'SiteID', 0, 10),
  ('qryCopySite', 'SiteID', 0, 10),
  ('qryCopySite', 'NewSiteID', 1, 10);

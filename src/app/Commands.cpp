@@ -3,6 +3,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
 #include "platform/runtime/Forms.h"
+#include "web/modFileIO.h"
 
 #include <QPlainTextEdit>
 
@@ -32,5 +33,7 @@ MainCommands programCommands()
         if (frmMain *m = mainWindowOf(box))
             m->PrintTextbox(title, box);
     };
+    c.importLinks = [](QWidget *owner) { return ImportLinks(owner); };
+    c.exportLinks = [](const QString &site) { return ExportLinks(site); };
     return c;
 }

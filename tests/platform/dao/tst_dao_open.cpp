@@ -530,8 +530,10 @@ private slots:
     void compactKeepsEverything()
     {
         const QString path = copyPreparedMain(QStringLiteral("compact"));
+        qsizetype queries = 0;
         {
             dao::Database db = open(path);
+            queries = db.queryNames().size();
             for (const QString &s : awkwardSiteNames())
                 addSiteWithLinks(db, s);
             db.Execute(QStringLiteral("DELETE FROM tblLinkList WHERE Status = 5"));
@@ -544,7 +546,8 @@ private slots:
         dao::Database db = open(out);
         QCOMPARE(db.OpenRecordset(QStringLiteral("tblSites")).RecordCount(), awkwardSiteNames().size());
         QCOMPARE(db.OpenRecordset(QStringLiteral("tblLinkList")).RecordCount(), awkwardSiteNames().size() * 5);
-        QCOMPARE(db.queryNames().size(), 9);
+        QVERIFY(queries > 0);
+        QCOMPARE(db.queryNames().size(), queries);
         QCOMPARE(db.TableDefs(QStringLiteral("tblSites")).Fields(QStringLiteral("SiteID")).Size(), 50);
         // Keys keep counting from where they were.
         dao::Recordset links = db.OpenRecordset(QStringLiteral("tblLinkList"));
