@@ -76,8 +76,13 @@ frmPreview::frmPreview(QWidget *parent) : QDialog(parent, Qt::Dialog)
     }
     m_holderWidth = std::max(5100, holder + (1710 - 1590) + (3555 - 1710 - 1545));
 
+    // Narrower than the centred button row with the Help button left of it,
+    // the row would slide over Help: the window stops there, above the
+    // smallest size the layout itself allows.
     const QSize minimum = vb::twipsToPixels(QSize(kSmallest, kSmallest), dpi) - frameExtra();
-    setMinimumSize(std::max(minimum.width(), vb::twipsToPixels(m_holderWidth + 180, dpi)), minimum.height());
+    const int helpRight = 90 + vb::pixelsToTwips(buttonHelp->sizeHint().width(), dpi);
+    const int rowMinimum = 2 * (std::max(helpRight, 795) + 60 + 45) + m_holderWidth;
+    setMinimumSize(std::max(minimum.width(), vb::twipsToPixels(rowMinimum, dpi) - frameExtra().width()), minimum.height());
     resize(vb::twipsToPixels(QSize(kWidth, kHeight), dpi) - frameExtra());
     Form_Resize();
 }
