@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "mail/clsMail.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
 #include "platform/runtime/Forms.h"
@@ -35,5 +36,6 @@ MainCommands programCommands()
     };
     c.importLinks = [](QWidget *owner) { return ImportLinks(owner); };
     c.exportLinks = [](const QString &site) { return ExportLinks(site); };
+    c.newMailRun = &newMailRun;
     return c;
 }

@@ -1,4 +1,5 @@
 #include "app/Commands.h"
+#include "app/RunAtStart.h"
 #include "app/StartReport.h"
 #include "core/frmBackupRestore.h"
 #include "core/modPairweave.h"
@@ -23,5 +24,6 @@ int main(int argc, char **argv)
         return 0;
     if (qEnvironmentVariableIsSet("PW_EXIT_AFTER_START"))
         reportStartAndQuit();
+    runAtStartIfAsked();
     return QApplication::exec();
 }

@@ -190,13 +190,11 @@ bool clsMailEngine::SendMessage()
     smtp::SmtpControl *ctl = m_resources->smtp;
     ErrNumber = 0;
     ErrDescription.clear();
+    // Every way out before the connection is a refusal of the message
+    // itself; from the connection on, a failure is the server's.
+    MessageRefused = true;
     const QString file = AttachedFile;
     AttachedFile.clear();
-    // The encoded part is removed after every send, whatever its outcome.
-    struct RemoveTemp {
-        QString path;
-        ~RemoveTemp() { QFile::remove(path); }
-    } removeTemp{TempFilePath()};
 
     if (!checkValues())
         return false;
@@ -219,6 +217,9 @@ bool clsMailEngine::SendMessage()
         QString boundary;
         QString mimeLines;
         QByteArray text;
+        // An encoding that fails must not leave an earlier message's part
+        // behind to be sent in its place.
+        QFile::remove(TempFilePath());
         bool ok = EncodeAttachment(file) && ReadTempFile(TempFilePath());
         if (ok) {
             text = smtp::text::quotedPrintable(MessageBody.toUtf8());
@@ -272,6 +273,7 @@ bool clsMailEngine::SendMessage()
     }
 
     log(QStringLiteral("Sending mail to ") + Title + QStringLiteral("  [") + Recipient + QStringLiteral("]"), 2);
+    MessageRefused = false;
 
     auto stepFailed = [this] {
         const int code = ErrNumber - vb::err::ObjectErrorBase;

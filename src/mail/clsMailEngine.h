@@ -44,6 +44,11 @@ public:
     // SocketOpen (MailEngineState)
     QString AttachedFile;   // full path; emptied by SendMessage
     // ErrNumber, EncodeComplete (MailEngineState)
+    // After a SendMessage that returned false: true when the message itself
+    // could not go out (a value the server must not see, an attachment that
+    // cannot be found, read or encoded) and the server was never contacted;
+    // false when the server or the connection failed.
+    bool MessageRefused = false;
 
     void setStatusLog(QPlainTextEdit *box);
     QPlainTextEdit *StatusLog() const;
@@ -54,7 +59,9 @@ public:
     // 0 when the control is ready to send; 1 to 4 when the sender's name,
     // the sender's address, the mail server or the port is missing (logged).
     qint16 InitSMTP();
-    // True when the server accepted the message.
+    // True when the server accepted the message. The encoded part of an
+    // attachment stays in the temporary file afterwards; the next encoding
+    // replaces it.
     bool SendMessage();
     // Has the MIME control encode the file into the temporary file; true
     // when it reported success within 60 seconds.

@@ -293,7 +293,10 @@ void TestMailEngine::attachment()
     QVERIFY(engine.SendMessage());
     QCOMPARE(logLines(), QStringList{sendingLine(QStringLiteral(".....Done"))});
     QVERIFY(engine.AttachedFile.isEmpty());
-    QVERIFY(!QFile::exists(engine.TempFilePath()));
+    // The encoded part stays in the program folder until the next encoding.
+    QFile part(engine.TempFilePath());
+    QVERIFY(part.open(QIODevice::ReadOnly));
+    QVERIFY(part.readLine().startsWith("Content-Type: application/octet-stream;"));
 
     const QJsonObject m = m_real.messages().at(0).toObject();
     QCOMPARE(m.value("defects").toArray().size(), 0);
@@ -371,6 +374,7 @@ void TestMailEngine::missingAttachmentFailsTheSend()
                                   QStringLiteral(" could not be found.  Nothing was sent."),
                               1, true, true)});
     QVERIFY(engine.AttachedFile.isEmpty());
+    QVERIFY(engine.MessageRefused);
     QCOMPARE(server.connections(), 0);
 }
 
@@ -436,6 +440,7 @@ void TestMailEngine::valuesThatWouldInjectAreRefused()
     QCOMPARE(engine.InitSMTP(), qint16(0));
     QVERIFY(!engine.SendMessage());
     QCOMPARE(logLines(), QStringList{line(logged, 1, true, true)});
+    QVERIFY(engine.MessageRefused);
     QCOMPARE(server.connections(), 0);
 }
 
@@ -543,6 +548,8 @@ void TestMailEngine::serverFailures()
     QCOMPARE(engine.InitSMTP(), qint16(0));
     QCOMPARE(engine.SendMessage(), sent);
     QCOMPARE(logLines(), logged);
+    // The server's failure, never the message's.
+    QVERIFY(!engine.MessageRefused);
     if (code != 0 && !sent)
         QCOMPARE(engine.ErrNumber, vb::err::ObjectErrorBase + code);
     QVERIFY(!engine.Resources().smtp->isConnected());
@@ -567,8 +574,10 @@ void TestMailEngine::encodingFailureEndsTheSendAtOnce()
     ScriptedServer server;
     clsMailEngine engine;
     prepare(engine, server.port());
-    // The encoded part cannot be written where it belongs.
-    QDir().mkpath(engine.TempFilePath());
+    // The encoded part cannot be written where it belongs (an earlier
+    // test's part may still lie there).
+    QFile::remove(engine.TempFilePath());
+    QVERIFY(QDir().mkpath(engine.TempFilePath()));
     engine.AttachedFile = path;
     m_dialogs.answer(vb::vbOK);
     m_dialogs.answer(vb::vbOK);
@@ -605,6 +614,9 @@ void TestMailEngine::encodingThatDoesNotFinishInTimeFailsTheSend()
     clsMailEngine engine;
     prepare(engine, server.port());
     engine.AttachedFile = path;
+    // An earlier message's part still lies in the temporary file: it must
+    // not go out in place of the one that was not encoded in time.
+    writeFile(engine.TempFilePath(), "Content-Type: application/octet-stream; name=\"old.bin\"\r\n\r\nb2xk");
     m_dialogs.answer(vb::vbOK);
     QCOMPARE(engine.InitSMTP(), qint16(0));
     vb::setWaitClock(&clock);
@@ -616,6 +628,9 @@ void TestMailEngine::encodingThatDoesNotFinishInTimeFailsTheSend()
     QCOMPARE(m_dialogs.shown().size(), 1);
     QCOMPARE(m_dialogs.shown().at(0).title, QStringLiteral("Send Attachment"));
     QCOMPARE(server.connections(), 0);
+    QVERIFY(engine.MessageRefused);
+    QFile left(engine.TempFilePath());
+    QVERIFY(!left.open(QIODevice::ReadOnly) || !left.readAll().contains("old.bin"));
 }
 
 QTEST_MAIN(TestMailEngine)

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -15,12 +16,23 @@ namespace smtppeers {
 
 RealServer::~RealServer() { stop(); }
 
-bool RealServer::start(QString *why)
+quint16 sitePort()
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const quint16 p = quint16(20000 + QRandomGenerator::global()->bounded(12000));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, p))
+            return p;
+    }
+    return 0;
+}
+
+bool RealServer::start(QString *why, quint16 port)
 {
     m_dir = testsupport::freshDir(QStringLiteral("maildir"));
     for (const char *sub : {"new", "cur", "tmp"})
         QDir(m_dir).mkpath(QLatin1String(sub));
-    m_port = testsupport::freePort();
+    m_port = port ? port : testsupport::freePort();
     m_proc.setProcessChannelMode(QProcess::MergedChannels);
     m_proc.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-m"), QStringLiteral("aiosmtpd"), QStringLiteral("-n"), QStringLiteral("-l"),
@@ -107,7 +119,7 @@ int headerCount(const QJsonObject &msg, const QString &name)
     return n;
 }
 
-ScriptedServer::ScriptedServer()
+ScriptedServer::ScriptedServer(quint16 port)
 {
     m_script = {
         {QStringLiteral("GREETING"), QStringLiteral("220 fake.test ESMTP ready")},
@@ -119,7 +131,7 @@ ScriptedServer::ScriptedServer()
         {QStringLiteral("END"), QStringLiteral("250 2.0.0 queued")},
         {QStringLiteral("QUIT"), QStringLiteral("221 2.0.0 bye")},
     };
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(QHostAddress::LocalHost, port);
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedServer::onConnection);
 }
 

@@ -19,9 +19,9 @@ namespace smtppeers {
 class RealServer {
 public:
     ~RealServer();
-    // Starts the server on a free port; false (with a reason) when it does
-    // not come up.
-    bool start(QString *why = nullptr);
+    // Starts the server on a free port (or on the one given); false (with a
+    // reason) when it does not come up.
+    bool start(QString *why = nullptr, quint16 port = 0);
     void stop();
     quint16 port() const { return m_port; }
     QString maildir() const { return m_dir; }
@@ -37,6 +37,11 @@ private:
     QString m_dir;
 };
 
+// A free port on 127.0.0.1 that a site's mail port field (a 16-bit
+// number) can hold: below 32768, where the system rarely hands out ports
+// of its own.
+quint16 sitePort();
+
 // Helpers over one parsed message.
 QString header(const QJsonObject &msg, const QString &name);
 int headerCount(const QJsonObject &msg, const QString &name);
@@ -50,7 +55,8 @@ QString rawHeader(const QJsonObject &msg, const QString &name);
 class ScriptedServer : public QObject {
     Q_OBJECT
 public:
-    ScriptedServer();
+    // Listens on a free port, or on the one given.
+    explicit ScriptedServer(quint16 port = 0);
     quint16 port() const { return m_server.serverPort(); }
     void reply(const QString &verb, const QString &text) { m_script[verb.toUpper()] = text; }
     // Command lines received, in order (the message data not included).
