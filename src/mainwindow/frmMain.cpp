@@ -259,6 +259,7 @@ void frmMain::buildLinkPane()
     Label3->setBuddy(gridLinkList);
 
     LinkButtonContainer = pane(TopRightPane, "LinkButtonContainer");
+    buildLinkButtons();
 }
 
 void frmMain::buildResultsPane()

@@ -4,10 +4,12 @@
 #include "mainwindow/MainLayout.h"
 #include "platform/dao/Dao.h"
 #include "platform/runtime/Forms.h"
+#include "platform/runtime/Variant.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -31,6 +33,9 @@ class LinkTestRun;
 class MailRun;
 namespace vb {
 class TextBox;
+}
+namespace core {
+class Trap;
 }
 namespace grid {
 class DataGrid;
@@ -73,6 +78,7 @@ public:
     QTabBar *LinksTab;
     grid::DataGrid *gridLinkList;
     QWidget *LinkButtonContainer;
+    std::array<QPushButton *, 8> LinkButtons{};
 
     QWidget *BottomPane;
     QLabel *Label2;
@@ -150,6 +156,13 @@ public:
     void HideInactiveDeclined_Click();
     void LinkMenuElement_Click(int Index);
     void LinkMenuElementSub_Click(int Index);
+    void LinkButtons_Click(int Index);
+    // Deletes the current link, or every selected one, after the question
+    // when the setting asks for it; true when links were deleted.
+    bool DeleteLink();
+    void SetMultipleTests();
+    void SelectAllLinks();
+    static QString deleteQuestionText();
     void cLinks_RecordChanged(qint32 ID);
     void cLinks_NewRecord();
     void gridLinkList_UnboundReadData(grid::RowBuffer &RowBuf, const QByteArray &StartLocation, bool ReadPriorRows);
@@ -220,6 +233,21 @@ private:
     void buildMenus();
     void buildLinkGrid();
     void buildLinkMenu();
+    void buildLinkButtons();
+    // The commands of the Links menu, inside the dispatcher's error trap.
+    void NewLink(core::Trap &trap);
+    void EditLink(core::Trap &trap);
+    void SetEmail(core::Trap &trap);
+    void SetForTest(core::Trap &trap);
+    void ChangeStatus(core::Trap &trap);
+    // The rows a command acts on: the current row, or every selected row
+    // when two or more are selected, as bookmarks of the view.
+    QList<QByteArray> linkTargets() const;
+    // Runs the writes of a command as one transaction: all are stored or
+    // none is, and a failure is reported once through the trap's step.
+    bool inOneTransaction(core::Trap &trap, int step, const std::function<void()> &writes);
+    void refreshLinkGrid();
+    static vb::Variant NullToDefaultBool(const vb::Variant &v);
     void enableLinkCommands();
     // Reopens the view for the current site in the status window, and
     // sorts it again as it was sorted.

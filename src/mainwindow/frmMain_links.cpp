@@ -147,22 +147,6 @@ void frmMain::buildLinkMenu()
     LinkMenuElement[15]->setVisible(false);
 }
 
-void frmMain::enableLinkCommands()
-{
-    // The link commands come with their own work; sorting and the column
-    // chooser are here.
-    for (int i : {0, 1, 2, 4, 6, 7, 8, 9})
-        LinkMenuElement[size_t(i)]->setEnabled(false);
-}
-
-void frmMain::LinkMenuElement_Click(int Index)
-{
-    if (m_busy->running())
-        return;
-    if (Index == 13)
-        CustomizeLinkGrid();
-}
-
 // ---- the view --------------------------------------------------------
 
 void frmMain::openLinkView(bool sorted)
