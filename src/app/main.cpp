@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 #include "app/StartReport.h"
+#include "app/TestHook.h"
 #include "core/frmBackupRestore.h"
 #include "core/modPairweave.h"
 #include "mainwindow/frmMain.h"
@@ -23,5 +24,7 @@ int main(int argc, char **argv)
         return 0;
     if (qEnvironmentVariableIsSet("PW_EXIT_AFTER_START"))
         reportStartAndQuit();
+    if (qEnvironmentVariableIsSet("PW_TEST_LINKS_THEN_EXIT"))
+        testLinksThenExit();
     return QApplication::exec();
 }
