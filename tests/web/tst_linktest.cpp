@@ -281,6 +281,9 @@ void tst_LinkTest::everyOutcomeEndToEnd()
     QVERIFY(w->TopRightPane->isEnabled());
     QCOMPARE(w->gridLinkList->selectionMode(), QAbstractItemView::ExtendedSelection);
 
+    if (const QString out = qEnvironmentVariable("PW_SCREENSHOTS"); !out.isEmpty())
+        w->grab().save(out + QStringLiteral("/frmMain-after-test.png"));
+
     // A second test from the toolbar reads the queue afresh: now empty.
     p.answerCheck(true);
     w->txtResults->clear();
