@@ -10,6 +10,7 @@
 #include "web/LinksPageCheck.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
@@ -71,6 +72,9 @@ private slots:
     void siteReadAfreshForEveryLink();
     void emptyQueueAndNoConnection();
     void clearResultsRollsBackAFailure();
+    void errorLeavesTheRunWithALine();
+    void clearResultsLogOption_data();
+    void clearResultsLogOption();
 
 private:
     QString page(const QString &name) const { return m_peer->url(QStringLiteral("/files/") + name); }
@@ -417,6 +421,7 @@ void tst_LinkTest::linksChangedAndDeletedDuringTheRun()
     const qint32 gone = p.add("tblLinkList", link("Alpha", "Gone Link", page("back.html"), 0));
     const qint32 dequeued = p.add("tblLinkList", link("Alpha", "Dequeued", page("back.html"), 0));
     const qint32 edited = p.add("tblLinkList", link("Alpha", "Edited", page("noback.html"), 0));
+    const qint32 doomed = p.add("tblLinkList", link("Alpha", "Doomed", page("www.html"), 2));
     frmMain *w = p.start(QStringLiteral("Alpha"));
     QVERIFY(w);
     watchLog(w);
@@ -426,6 +431,9 @@ void tst_LinkTest::linksChangedAndDeletedDuringTheRun()
     // under test, deletes the next one, takes one off the queue and fixes
     // the links page of the last.
     m_onLine = [&](const QString &line) {
+        // The link under test deleted while its page is fetched.
+        if (line.startsWith("Searching " + page("www.html")))
+            deleteLink(doomed);
         if (done || !line.startsWith(QLatin1String("Searching")))
             return;
         done = true;
@@ -455,6 +463,9 @@ void tst_LinkTest::linksChangedAndDeletedDuringTheRun()
 
     const QStringList log = p.log();
     QVERIFY(log.contains(L(2, true, QStringLiteral("Skipped Gone Link: it was deleted during the test."))));
+    // Deleted under its own test: not written back, so not brought back.
+    QVERIFY(!readLink(doomed).exists);
+    QCOMPARE(log[log.size() - 2], L(2, true, QStringLiteral("Skipped Doomed: it was deleted during the test.")));
     QCOMPARE(log.filter(QStringLiteral("Dequeued")).size(), 0);
     QCOMPARE(log.filter("Searching " + page("back.html")).size(), 1);
 }
@@ -573,6 +584,58 @@ void tst_LinkTest::clearResultsRollsBackAFailure()
     // The run went on and tested every link (all rules off: all pass).
     for (qint32 id : ids)
         QCOMPARE(readLink(id).results.toInt(), 1);
+}
+
+void tst_LinkTest::errorLeavesTheRunWithALine()
+{
+    // A test object without a window to show the links on: the run's
+    // error, reported silently, ends it with a line of its own.
+    Program &p = *m_program;
+    p.add("tblSites", site("Alpha", kAlphaHome, "", "", {false, false, false, false}));
+    const qint32 id = p.add("tblLinkList", link("Alpha", "Plain", page("back.html"), 0));
+    QVERIFY(p.start(QStringLiteral("Alpha")));
+    QFile::remove(vb::App::PathOf(QStringLiteral("Error.log")));
+    QPlainTextEdit box;
+    clsHTTP run;
+    run.setStatusLog(&box);
+    run.CheckLinks();
+    const QStringList log = box.toPlainText().split(u'\n');
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log[1], L(1, true, "Current site: Alpha"));
+    QCOMPARE(log[2], L(1, true, "An error occured while checking links."));
+    QVERIFY(log[3].startsWith(QLatin1String("END LINK TEST SESSION - ")));
+    QCOMPARE(p.dialogs->shown().size(), 0); // silent: the error log only
+    QFile errors(vb::App::PathOf(QStringLiteral("Error.log")));
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    const QByteArray record = errors.readAll();
+    QVERIFY2(record.contains("\"clsHTTP\",\"CheckLinks\"") && record.contains("\"91\""), record.constData());
+    QVERIFY(readLink(id).testQueue.toBool());
+}
+
+void tst_LinkTest::clearResultsLogOption_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("Yes") << "Yes" << true;
+    QTest::newRow("yes in other letters") << "yes" << false;
+    QTest::newRow("No") << "No" << false;
+}
+
+void tst_LinkTest::clearResultsLogOption()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, cleared);
+    Program &p = *m_program;
+    p.add("tblSites", site("Alpha", kAlphaHome, "", "", {false, false, false, false}));
+    setting("ClearResultsLog", option);
+    frmMain *w = p.start(QStringLiteral("Alpha"));
+    QVERIFY(w);
+    w->txtResults->setText(QStringLiteral("an earlier run"));
+    p.answerCheck(true);
+    p.dialogs->answer(vb::vbOK);
+    p.testLinks();
+    QCOMPARE(p.log().first() == QLatin1String("an earlier run"), !cleared);
+    QCOMPARE(p.log().size(), cleared ? 3 : 4);
 }
 
 QTEST_MAIN(tst_LinkTest)
