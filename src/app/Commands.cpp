@@ -4,6 +4,8 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
 #include "platform/runtime/Forms.h"
+#include "web/clsHTTP.h"
+#include "web/frmCheckTestRules.h"
 #include "web/modFileIO.h"
 
 #include <QPlainTextEdit>
@@ -37,5 +39,7 @@ MainCommands programCommands()
     c.importLinks = [](QWidget *owner) { return ImportLinks(owner); };
     c.exportLinks = [](const QString &site) { return ExportLinks(site); };
     c.newMailRun = &newMailRun;
+    c.newLinkTest = [] { return std::make_unique<clsHTTP>(); };
+    c.checkTestRules = &frmCheckTestRules::checkTestRules;
     return c;
 }

@@ -107,9 +107,13 @@ CheckEnd RunLinksPageCheck(const LinksPageCheck &c, QString &home, clsHTTPEngine
         res.RulePassed[r] = res.RulePassed[r + 1] = true;
         return CheckEnd::Done;
     }
-    // No page to look in: the link cannot be confirmed.
+    // No page to look in: the link cannot be confirmed, and the log says
+    // so, since no fetch failure explains the code.
     if (c.page.isEmpty()) {
         res.RuleCode[r] = c.fetchFailedCode();
+        log.LogItem(QStringLiteral("No links page to search for a reference to ") + (showUrl ? home : B)
+                        + QStringLiteral(" on ") + A,
+                    2, true);
         return CheckEnd::Done;
     }
     // Nothing to look for: nothing can be missing.

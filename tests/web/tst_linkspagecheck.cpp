@@ -175,9 +175,18 @@ void TestLinksPageCheck::checks_data()
         << 1 << false << true << "/files/none.html" << me << "" << "me.gif" << 1 << QList<int>{1, 1, 0, 0}
         << QStringList{};
     QTest::newRow("partner link without a links page fails")
-        << 1 << true << true << "" << me << "" << "me.gif" << 1 << QList<int>{0, 0, 128, 0} << QStringList{};
+        << 1 << true << true << "" << me << "" << "me.gif" << 1 << QList<int>{0, 0, 128, 0}
+        << QStringList{L(2, true, "No links page to search for a reference to " + me + " on Their Title")};
+    QTest::newRow("partner link without a links page, by names")
+        << 1 << true << true << "" << me << "" << "me.gif" << 0 << QList<int>{0, 0, 128, 0}
+        << QStringList{L(2, true, "No links page to search for a reference to MySite on Their Title")};
     QTest::newRow("no own links page fails") << 3 << true << true << "" << me << "" << "" << 1
-                                             << QList<int>{0, 0, 64, 0} << QStringList{};
+                                             << QList<int>{0, 0, 64, 0}
+                                             << QStringList{L(2, true, "No links page to search for a reference to "
+                                                                       + me + " on MySite")};
+    QTest::newRow("no own links page, by names")
+        << 3 << true << true << "" << "http://www.partner.test/" << "" << "" << 0 << QList<int>{0, 0, 64, 0}
+        << QStringList{L(2, true, "No links page to search for a reference to Their Title on MySite")};
     QTest::newRow("empty home page passes") << 1 << true << true << "/files/none.html" << "" << "" << "x.gif" << 1
                                             << QList<int>{1, 1, 0, 0} << QStringList{};
     QTest::newRow("image rule on, no image to look for")
