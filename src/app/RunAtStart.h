@@ -1,8 +1,9 @@
 #pragma once
 
-// PW_RUN_AT_START names one command of the main window to run once the
+// PW_RUN_AT_START names one command of the File menu to run once the
 // program has started, after which the program closes its main window and
-// ends: "send" is File > Send E-mail. For driving the built program
-// unattended (tests, scripted mail runs). Does nothing when the variable is
-// not set; an unknown name closes the program without running anything.
+// ends: "send" is Send E-mail, "test" is Test Links (going on past the
+// test-rule check). For driving the built program unattended (tests,
+// scripted runs). Does nothing when the variable is not set; an unknown
+// name closes the program without running anything.
 void runAtStartIfAsked();

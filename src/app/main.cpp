@@ -1,7 +1,6 @@
 #include "app/Commands.h"
 #include "app/RunAtStart.h"
 #include "app/StartReport.h"
-#include "app/TestHook.h"
 #include "core/frmBackupRestore.h"
 #include "core/modPairweave.h"
 #include "mainwindow/frmMain.h"
@@ -26,7 +25,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("PW_EXIT_AFTER_START"))
         reportStartAndQuit();
     runAtStartIfAsked();
-    if (qEnvironmentVariableIsSet("PW_TEST_LINKS_THEN_EXIT"))
-        testLinksThenExit();
     return QApplication::exec();
 }

@@ -101,7 +101,12 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
         LogoTimer->stop();
         showLogoPicture(1);
     };
-    c.afterRun = [this] { rebindLinkGrid(); };
+    c.afterRun = [this] {
+        // The grid shows the view as the run left it, on the link the run
+        // worked on last.
+        rebindLinkGrid();
+        selectGridLink(glCurrentLinkID);
+    };
     m_busy = std::make_unique<BusyState>(std::move(c));
 
     SiteList->viewport()->installEventFilter(this);

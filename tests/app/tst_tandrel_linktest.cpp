@@ -79,7 +79,7 @@ void tst_TandrelLinkTest::testLinksFromTheMenu()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PAIRWEAVE_HOME"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PW_TEST_LINKS_THEN_EXIT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PW_RUN_AT_START"), QStringLiteral("test"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);

@@ -4,6 +4,7 @@
 #include "FakeFetchClock.h"
 #include "LinkTestFixture.h"
 #include "core/modErrorHandler.h"
+#include "platform/grid/DataGrid.h"
 #include "peers/HttpPeer.h"
 #include "platform/runtime/DateFormats.h"
 #include "records/Records.h"
@@ -283,7 +284,9 @@ void tst_LinkTest::everyOutcomeEndToEnd()
     QCOMPARE(gsCurrentSite, QStringLiteral("Beta"));
     QCOMPARE(glCurrentLinkID, cases.last().id);
     QVERIFY(w->TopRightPane->isEnabled());
-    QCOMPARE(w->gridLinkList->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(w->gridLinkList->selectType(), int(grid::SelectMultiRow));
+    // The grid's current row is the last link tested.
+    QCOMPARE(w->gridLinkList->column(13).text(), QString::number(cases.last().id));
 
     if (const QString out = qEnvironmentVariable("PW_SCREENSHOTS"); !out.isEmpty())
         w->grab().save(out + QStringLiteral("/frmMain-after-test.png"));
