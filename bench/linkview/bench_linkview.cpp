@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QScrollBar>
 #include <QTableView>
@@ -130,6 +131,20 @@ void paint(frmMain *w)
 const char *const kFields[] = {"EmailQueue", "TestQueue", "Title", "Description", "HomePage", "LinkPage", "ImageFile",
                                "FullName", "Email", "Status", "Offers", "SiteName", "ID", "Comments", "Results",
                                "CategoryID"};
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *w) : target(w) { w->installEventFilter(this); }
+    ~PaintCounter() override { target->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    QWidget *target;
+    int paints = 0;
+};
 
 } // namespace
 
@@ -280,6 +295,56 @@ int main(int argc, char **argv)
     std::printf("  %s %9.1f ms   walk rows and fields    %9.1f ms   ratio %.2f (goal <= 2.0)\n",
                 paintPages ? "paging, each painted" : "paging first to last", s3, b3, s3 / b3);
     std::printf("  resident memory added while paging: %.1f MB (goal < 16 MB)\n", gridKb / 1024.0);
+
+    // 4. Select All, then Set for Test over every row, against one prepared
+    // UPDATE per link in one transaction.
+    std::vector<double> queue, queueBase;
+    int paints = 0;
+    for (int r = 0; r < reps; ++r) {
+        w->gridLinkList->clearSelected();
+        w->gridLinkList->moveFirst();
+        paint(w);
+        PaintCounter counter(w->gridLinkList->view()->viewport());
+        double selectMs = 0;
+        queue.push_back(timeMs([&] {
+            selectMs = timeMs([&] { w->LinkMenuElement_Click(4); });
+            w->LinkMenuElement_Click(7);
+            paint(w);
+        }));
+        if (r == 0)
+            std::printf("  (select all %.1f ms of it)\n", selectMs);
+        paints = counter.paints;
+        sqlite3 *raw = nullptr;
+        sqlite3_open(db.toUtf8().constData(), &raw);
+        sqlite3_key(raw, "VazoZoda", 8);
+        std::vector<qint64> ids;
+        {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(raw, "SELECT ID FROM tblLinkList WHERE SiteName = ?1", -1, &st, nullptr);
+            const QByteArray name = kSite.toUtf8();
+            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                ids.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+        }
+        queueBase.push_back(timeMs([&] {
+            sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(raw, "UPDATE tblLinkList SET TestQueue = ?1 WHERE ID = ?2", -1, &st, nullptr);
+            for (qint64 id : ids) {
+                sqlite3_bind_int(st, 1, r % 2);
+                sqlite3_bind_int64(st, 2, id);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+            sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        }));
+        sqlite3_close(raw);
+    }
+    const double s4 = median(queue), b4 = median(queueBase);
+    std::printf("  select all + set test %8.1f ms   prepared UPDATE per link %8.1f ms   ratio %.2f (goal <= 3.0), %d paint(s)\n",
+                s4, b4, s4 / b4, paints);
 
     gbExiting = true;
     for (QWidget *f : vb::Forms::all())

@@ -449,29 +449,37 @@ void frmMain::gridLinkList_UnboundReadData(grid::RowBuffer &RowBuf, const QByteA
     }
     trap(2, [&] {
         using namespace linkgrid;
+        // The view's columns by position, looked up once per read.
+        const auto col = [this](const char *name) { return rsLinkList.Fields(QLatin1String(name)); };
+        const dao::FieldValue fEmailQueue = col("EmailQueue"), fTestQueue = col("TestQueue"), fTitle = col("Title"),
+                              fDescription = col("Description"), fHomePage = col("HomePage"),
+                              fLinkPage = col("LinkPage"), fImageFile = col("ImageFile"), fFullName = col("FullName"),
+                              fEmail = col("Email"), fStatus = col("Status"), fOffers = col("Offers"),
+                              fSiteName = col("SiteName"), fID = col("ID"), fComments = col("Comments"),
+                              fResults = col("Results"), fCategoryID = col("CategoryID");
         const int categories = lstCategory->count();
         for (int i = 0; i < RowBuf.requestedRows(); ++i) {
             if (rsLinkList.Bof() || rsLinkList.Eof())
                 break;
-            RowBuf.setValue(i, colEmailQueueValue, rsLinkList.value(QStringLiteral("EmailQueue")));
-            RowBuf.setValue(i, colTestQueueValue, rsLinkList.value(QStringLiteral("TestQueue")));
-            RowBuf.setValue(i, colTitle, text(rsLinkList.value(QStringLiteral("Title"))));
-            RowBuf.setValue(i, colDescription, text(rsLinkList.value(QStringLiteral("Description"))));
-            RowBuf.setValue(i, colHomePage, text(rsLinkList.value(QStringLiteral("HomePage"))));
-            RowBuf.setValue(i, colLinkPage, text(rsLinkList.value(QStringLiteral("LinkPage"))));
-            RowBuf.setValue(i, colImageFile, text(rsLinkList.value(QStringLiteral("ImageFile"))));
-            RowBuf.setValue(i, colFullName, text(rsLinkList.value(QStringLiteral("FullName"))));
-            RowBuf.setValue(i, colEmail, text(rsLinkList.value(QStringLiteral("Email"))));
-            const vb::Variant status = rsLinkList.value(QStringLiteral("Status"));
+            RowBuf.setValue(i, colEmailQueueValue, fEmailQueue.Value());
+            RowBuf.setValue(i, colTestQueueValue, fTestQueue.Value());
+            RowBuf.setValue(i, colTitle, text(fTitle.Value()));
+            RowBuf.setValue(i, colDescription, text(fDescription.Value()));
+            RowBuf.setValue(i, colHomePage, text(fHomePage.Value()));
+            RowBuf.setValue(i, colLinkPage, text(fLinkPage.Value()));
+            RowBuf.setValue(i, colImageFile, text(fImageFile.Value()));
+            RowBuf.setValue(i, colFullName, text(fFullName.Value()));
+            RowBuf.setValue(i, colEmail, text(fEmail.Value()));
+            const vb::Variant status = fStatus.Value();
             RowBuf.setValue(i, colStatusValue, status.isNull() ? 0 : status.toInt());
-            const vb::Variant offers = rsLinkList.value(QStringLiteral("Offers"));
+            const vb::Variant offers = fOffers.Value();
             RowBuf.setValue(i, colOffers, offers.isNull() ? 0 : offers.toInt());
-            RowBuf.setValue(i, colSiteName, text(rsLinkList.value(QStringLiteral("SiteName"))));
-            RowBuf.setValue(i, colLinkID, text(rsLinkList.value(QStringLiteral("ID"))));
-            const vb::Variant comments = rsLinkList.value(QStringLiteral("Comments"));
+            RowBuf.setValue(i, colSiteName, text(fSiteName.Value()));
+            RowBuf.setValue(i, colLinkID, text(fID.Value()));
+            const vb::Variant comments = fComments.Value();
             RowBuf.setValue(i, colCommentsValue, !comments.isNull() && !comments.toString().isEmpty());
-            RowBuf.setValue(i, colResultsValue, text(rsLinkList.value(QStringLiteral("Results"))));
-            const vb::Variant category = rsLinkList.value(QStringLiteral("CategoryID"));
+            RowBuf.setValue(i, colResultsValue, text(fResults.Value()));
+            const vb::Variant category = fCategoryID.Value();
             QString name;
             if (!category.isNull()) {
                 const int id = category.toInt();

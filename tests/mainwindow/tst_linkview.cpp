@@ -1,6 +1,7 @@
 // The link pane over a fixture database: status tabs and the hide box, the
 // sorts with their check marks, the grid's rows and icon cells, the column
 // layout with its chooser, and HighLightLink.
+#include "LinkViewFixture.h"
 #include "core/modPairweave.h"
 #include "fixtures/DaoFixture.h"
 #include "mainwindow/LinkGridLayout.h"
@@ -32,122 +33,8 @@
 using namespace vb;
 using namespace linkgrid;
 
-namespace {
+using namespace linkfix;
 
-const QString kMain = QStringLiteral("Main \"Site\"");
-const QString kOther = QStringLiteral("Other Site");
-
-struct LinkRow {
-    const char *title;
-    int status;
-    QVariant emailQueue;
-    QVariant testQueue;
-    QVariant results;
-    QVariant comments;
-    int category; // 0: none, 1: own, 2: the other site's, 3: a Null name
-};
-
-// The main site's links: one row per icon case.
-const LinkRow kRows[] = {
-    {"Alpha", 0, 1, true, 1, QStringLiteral("note"), 1},
-    {"Bravo", 1, 2, false, 4, QVariant(), 0},
-    {"Charlie", 2, 0, true, 255, QString(), 2},
-    {"Delta", 3, 7, false, 256, QStringLiteral("   "), 3},
-    {"Echo", 2, 0, false, 320, QVariant(), 1},
-    {"Foxtrot", 3, 0, false, 0, QVariant(), 0},
-    {"Golf", 1, 0, false, QVariant(), QVariant(), 0},
-    {"Hotel", 0, 0, false, 2, QVariant(), 0},
-    {"India", 4, 0, false, QVariant(), QVariant(), 0},
-    {"Juliet", 5, 0, false, QVariant(), QVariant(), 0},
-};
-
-int g_ownCategory = 0;
-int g_otherCategory = 0;
-int g_nullCategory = 0;
-
-int addCategory(dao::Database &d, const QString &site, const QVariant &name)
-{
-    dao::Recordset c = d.OpenRecordset(QStringLiteral("tblCategory"));
-    c.AddNew();
-    c.setValue(QStringLiteral("SiteID"), site);
-    c.setValue(QStringLiteral("Category"), name);
-    c.Update();
-    c.setBookmark(c.LastModified());
-    const int id = c.value(QStringLiteral("ID")).toInt();
-    c.Close();
-    return id;
-}
-
-void prepare()
-{
-    testsupport::freshHome();
-    QDir().mkpath(App::PathOf(QStringLiteral("Data")));
-    const QString db = App::PathOf(QStringLiteral("Data/Tandrel.mdb"));
-    QFile::copy(QDir(testsupport::programDir()).filePath(QStringLiteral("Data/Tandrel.mdb")), db);
-    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
-    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
-    dao::Database d = ws.OpenDatabase(db, false, false, fixtures::kConnect);
-    for (const QString &site : {kMain, kOther}) {
-        dao::Recordset s = d.OpenRecordset(QStringLiteral("tblSites"));
-        s.AddNew();
-        s.setValue(QStringLiteral("SiteID"), site);
-        s.Update();
-        s.Close();
-    }
-    g_ownCategory = addCategory(d, kMain, QStringLiteral("Gärten"));
-    g_otherCategory = addCategory(d, kOther, QStringLiteral("Elsewhere"));
-    g_nullCategory = addCategory(d, kMain, QVariant());
-    dao::Recordset l = d.OpenRecordset(QStringLiteral("tblLinkList"));
-    for (const LinkRow &r : kRows) {
-        l.AddNew();
-        l.setValue(QStringLiteral("SiteName"), kMain);
-        l.setValue(QStringLiteral("Title"), QString::fromLatin1(r.title));
-        l.setValue(QStringLiteral("Status"), r.status);
-        l.setValue(QStringLiteral("EmailQueue"), r.emailQueue);
-        l.setValue(QStringLiteral("TestQueue"), r.testQueue);
-        l.setValue(QStringLiteral("Results"), r.results);
-        l.setValue(QStringLiteral("Comments"), r.comments);
-        const int cat = r.category == 1 ? g_ownCategory : r.category == 2 ? g_otherCategory : r.category == 3 ? g_nullCategory : 0;
-        if (cat)
-            l.setValue(QStringLiteral("CategoryID"), cat);
-        l.Update();
-    }
-    l.AddNew();
-    l.setValue(QStringLiteral("SiteName"), kOther);
-    l.setValue(QStringLiteral("Title"), QStringLiteral("Other's link"));
-    l.setValue(QStringLiteral("Status"), 0);
-    l.Update();
-    l.Close();
-    d.Close();
-    ws.Close();
-}
-
-frmMain *mainWindow() { return qobject_cast<frmMain *>(Forms::byName(QStringLiteral("frmMain"))); }
-
-qint32 linkId(const QString &title)
-{
-    dao::Recordset rs = gDB.OpenRecordset(QStringLiteral("tblLinkList"));
-    rs.FindFirst(dao::Criterion::equals(QStringLiteral("Title"), title));
-    const qint32 id = rs.NoMatch() ? -1 : rs.value(QStringLiteral("ID")).toInt();
-    rs.Close();
-    return id;
-}
-
-QString countLabel(int n) { return QStringLiteral("[ %1 link(s) in current view ]").arg(n); }
-
-// The titles of the view in its order.
-QStringList viewTitles(frmMain *w)
-{
-    QStringList out;
-    dao::Recordset c = w->rsLinkList.Clone();
-    if (c.RecordCount() > 0)
-        for (c.MoveFirst(); !c.Eof(); c.MoveNext())
-            out << c.value(QStringLiteral("Title")).toString();
-    c.Close();
-    return out;
-}
-
-} // namespace
 
 class tst_LinkView : public QObject {
     Q_OBJECT

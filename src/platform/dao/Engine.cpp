@@ -350,6 +350,10 @@ Database Workspace::OpenDatabase(const QString &path, bool exclusive, bool readO
     auto conn = std::make_shared<Connection>(db, fi.absoluteFilePath());
     if (!readOnly)
         conn->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    // Every page read is decrypted first: a page cache that holds a large
+    // site's links (up to 32 MB, taken only as pages are read) spares
+    // reading and decrypting the same pages again and again.
+    conn->exec(QStringLiteral("PRAGMA cache_size=-32768"));
     if (exclusive)
         conn->exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
     auto di = std::make_shared<DatabaseImpl>();

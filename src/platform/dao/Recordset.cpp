@@ -221,10 +221,30 @@ bool sortsByKeyAlone(const RecordsetImpl &r, const QString &sort, bool &descendi
 
 void sortKeys(std::vector<qint64> &keys, bool descending)
 {
-    if (descending)
-        std::sort(keys.begin(), keys.end(), std::greater<qint64>());
-    else
+    // Keys come from an index scan, usually as a few ascending runs (one per
+    // status): merging the runs is much cheaper than sorting afresh.
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < keys.size() && runs.size() <= 64; ++i)
+        if (keys[i] < keys[i - 1])
+            runs.push_back(i);
+    if (runs.size() > 64) {
         std::sort(keys.begin(), keys.end());
+    } else {
+        runs.push_back(keys.size());
+        while (runs.size() > 2) {
+            std::vector<size_t> merged{0};
+            for (size_t r = 0; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(keys.begin() + qint64(runs[r]), keys.begin() + qint64(runs[r + 1]),
+                                   keys.begin() + qint64(runs[r + 2]));
+                merged.push_back(runs[r + 2]);
+            }
+            if (runs.size() % 2 == 0)
+                merged.push_back(runs.back());
+            runs = std::move(merged);
+        }
+    }
+    if (descending)
+        std::reverse(keys.begin(), keys.end());
 }
 
 // The ORDER BY terms of a sort text ("Title", "Title DESC, ID"), each field
