@@ -1,8 +1,54 @@
 #include "app/Commands.h"
 
+#include "core/frmBackupRestore.h"
+#include "core/frmOptions.h"
+#include "core/modDBFunctions.h"
+#include "core/modPairweave.h"
+#include "mainwindow/frmMain.h"
+#include "platform/runtime/Forms.h"
+
+#include <QAction>
+#include <QPointer>
+
+namespace {
+
+frmMain *mainWindow() { return qobject_cast<frmMain *>(vb::Forms::byName(QStringLiteral("frmMain"))); }
+
+// The housekeeping commands close or rewrite what a link test or a mail
+// run is using: refused while one is under way.
+bool runBusy()
+{
+    frmMain *m = mainWindow();
+    return m && m->busy().running();
+}
+
+// A maintenance command starts with no restart pending: the flag then tells
+// whether this command closed the database.
+void maintenance(const std::function<void()> &command)
+{
+    if (runBusy())
+        return;
+    gbRestartNeeded = false;
+    command();
+}
+
+} // namespace
+
 MainCommands programCommands()
 {
     MainCommands c;
     // Each layer adds its commands here as it arrives.
+    c.options = [](QWidget *owner) {
+        if (runBusy())
+            return;
+        QPointer<frmMain> main = qobject_cast<frmMain *>(owner);
+        frmOptions::showModal(owner, [main](bool on) {
+            if (main && main->HelpMenuElement[4])
+                main->HelpMenuElement[4]->setChecked(on);
+        });
+    };
+    c.backupRestore = [](QWidget *) { maintenance(&frmBackupRestore::showModal); };
+    c.compactDatabase = [] { maintenance(&Compactdatabase); };
+    c.repairDatabase = [] { maintenance(&Repairdatabase); };
     return c;
 }
