@@ -303,6 +303,15 @@ void compactInPlace(const QString &database, const QString &locale, const QStrin
 
 QString repairInPlace(const QString &database, const QString &locale, const QString &connect)
 {
+    // A sound file has nothing to mend: rebuilding it is a compaction, and
+    // the engine's row-by-row rebuild is kept for the files that need it.
+    const Check first = checkDatabase(database, connect, true);
+    if (!first.opens())
+        unsound(QStringLiteral("The database does not open"), first);
+    if (first.sound()) {
+        compactInPlace(database, locale, connect);
+        return first.verdict;
+    }
     const QString work = repairName(database);
     const QString temp = compactName(database);
     removeLeftover(work);

@@ -58,7 +58,8 @@ void restoreCopy(const QString &backup, const QString &database, const QString &
 // then puts it in the original's place.
 void compactInPlace(const QString &database, const QString &locale, const QString &connect);
 // Repairs a copy of the database, compacts the repaired copy, checks that
-// it opens and is sound, then puts it in the original's place. Returns the
+// it opens and is sound, then puts it in the original's place; a database
+// that passes the integrity check is compacted instead. Returns the
 // integrity check's verdict on the original.
 QString repairInPlace(const QString &database, const QString &locale, const QString &connect);
 
