@@ -145,6 +145,9 @@ void copyDurably(const QString &source, const QString &destination)
             }
             if (n == 0)
                 break; // the source shrank under us; caught below
+            // Start writing the block out now, so that the flush at the end
+            // does not have the whole file still to write.
+            ::sync_file_range(out.fd, copied, n, SYNC_FILE_RANGE_WRITE);
             copied += n;
             if (progressHook())
                 progressHook()(copied, total);
@@ -177,8 +180,9 @@ void removeLeftover(const QString &path)
                 QStringLiteral("The file %1 is left from an earlier run and cannot be removed.").arg(QDir::toNativeSeparators(p)));
 }
 
-Check checkDatabase(const QString &path, const QString &connect, bool integrity, bool rows)
+Check checkDatabase(const QString &path, const QString &connect, Depth depth, bool rows)
 {
+    const bool integrity = depth != Depth::Opens;
     Check c;
     // The engine's own open tells a wrong password, a file that is no
     // database and a missing file apart, with its own numbers.
@@ -231,7 +235,8 @@ Check checkDatabase(const QString &path, const QString &connect, bool integrity,
     };
     if (integrity) {
         QStringList lines;
-        if (query("PRAGMA integrity_check", [&](sqlite3_stmt *st) { lines << text(st, 0); }))
+        if (query(depth == Depth::Full ? "PRAGMA integrity_check" : "PRAGMA quick_check",
+                [&](sqlite3_stmt *st) { lines << text(st, 0); }))
             c.verdict = lines.join(u'\n');
         else
             c.verdict = c.description;
@@ -288,7 +293,9 @@ void compactInPlace(const QString &database, const QString &locale, const QStrin
     try {
         dao::DBEngine::CompactDatabase(database, temp, locale, 0, connect);
         syncPath(temp, O_RDONLY);
-        const Check after = checkDatabase(temp, connect, true, true);
+        // Every page of the copy is read back with the key and every tree
+        // walked; its indexes were just built from its tables by the engine.
+        const Check after = checkDatabase(temp, connect, Depth::Quick, true);
         if (!after.sound())
             unsound(QStringLiteral("The compacted copy is not sound"), after);
         if (after.rows != before.rows)

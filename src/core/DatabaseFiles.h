@@ -40,9 +40,16 @@ struct Check {
     bool opens() const { return error == 0; }
     bool sound() const { return error == 0 && verdict == QLatin1String("ok"); }
 };
-// Opens path read-only with the connect string's password. integrity: also
-// run the engine's full integrity check; rows: count every table's rows.
-Check checkDatabase(const QString &path, const QString &connect, bool integrity = true, bool rows = false);
+// How far the check looks: not at all (it opens), every page and tree
+// (quick), or that too and every index against its table (full).
+enum class Depth { Opens, Quick, Full };
+// Opens path read-only with the connect string's password, checks it to
+// the depth asked for; rows: count every table's rows.
+Check checkDatabase(const QString &path, const QString &connect, Depth depth, bool rows = false);
+inline Check checkDatabase(const QString &path, const QString &connect, bool integrity = true, bool rows = false)
+{
+    return checkDatabase(path, connect, integrity ? Depth::Full : Depth::Opens, rows);
+}
 
 // The whole procedures, as the dialogs run them once the database is
 // closed (each is one step: a retry repeats it from the start).
