@@ -1,5 +1,9 @@
 #include "app/Commands.h"
 
+#include "core/frmBackupRestore.h"
+#include "core/frmOptions.h"
+#include "core/modDBFunctions.h"
+#include "core/modPairweave.h"
 #include "mail/clsMail.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
@@ -8,7 +12,9 @@
 #include "web/frmCheckTestRules.h"
 #include "web/modFileIO.h"
 
+#include <QAction>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 namespace {
 // The main window a results box belongs to.
@@ -18,6 +24,27 @@ frmMain *mainWindowOf(QWidget *w)
         return m;
     return qobject_cast<frmMain *>(vb::Forms::byName(QStringLiteral("frmMain")));
 }
+
+frmMain *mainWindow() { return qobject_cast<frmMain *>(vb::Forms::byName(QStringLiteral("frmMain"))); }
+
+// The housekeeping commands close or rewrite what a link test or a mail
+// run is using: refused while one is under way.
+bool runBusy()
+{
+    frmMain *m = mainWindow();
+    return m && m->busy().running();
+}
+
+// A maintenance command starts with no restart pending: the flag then tells
+// whether this command closed the database.
+void maintenance(const std::function<void()> &command)
+{
+    if (runBusy())
+        return;
+    gbRestartNeeded = false;
+    command();
+}
+
 } // namespace
 
 MainCommands programCommands()
@@ -41,5 +68,17 @@ MainCommands programCommands()
     c.newMailRun = &newMailRun;
     c.newLinkTest = [] { return std::make_unique<clsHTTP>(); };
     c.checkTestRules = &frmCheckTestRules::checkTestRules;
+    c.options = [](QWidget *owner) {
+        if (runBusy())
+            return;
+        QPointer<frmMain> main = qobject_cast<frmMain *>(owner);
+        frmOptions::showModal(owner, [main](bool on) {
+            if (main && main->HelpMenuElement[4])
+                main->HelpMenuElement[4]->setChecked(on);
+        });
+    };
+    c.backupRestore = [](QWidget *) { maintenance(&frmBackupRestore::showModal); };
+    c.compactDatabase = [] { maintenance(&Compactdatabase); };
+    c.repairDatabase = [] { maintenance(&Repairdatabase); };
     return c;
 }

@@ -117,15 +117,19 @@ void ActivatePrevInstance()
     });
 }
 
-void UnloadOtherForms()
+bool UnloadOtherForms()
 {
     const QList<QWidget *> loaded = vb::Forms::all();
+    bool all = true;
     for (QWidget *w : loaded) {
         const QString name = w->objectName();
         if (name == QLatin1String("frmMain") || name == QLatin1String("frmBackupRestore"))
             continue;
         core::ignoreErrors([w] { vb::Forms::Unload(w); });
+        if (vb::Forms::isLoaded(w))
+            all = false;
     }
+    return all;
 }
 
 bool EnsureInternetConnection()
@@ -141,10 +145,26 @@ bool EnsureInternetConnection()
     return connected;
 }
 
+namespace {
+std::function<qint64(const QString &)> &diskFreeProbe()
+{
+    static std::function<qint64(const QString &)> probe;
+    return probe;
+}
+} // namespace
+
+void setDiskFreeProbe(std::function<qint64(const QString &)> probe) { diskFreeProbe() = std::move(probe); }
+
 qint32 DiskFreeBytes(const QString &drive)
 {
+    const qint64 bytes = DiskFreeBytes64(drive);
+    return bytes > 2147483647LL ? 2147483647 : qint32(bytes);
+}
+
+qint64 DiskFreeBytes64(const QString &drive)
+{
     qint64 bytes = -1;
-    core::ignoreErrors([&] { bytes = sys::FreeDiskSpace(drive); });
+    core::ignoreErrors([&] { bytes = diskFreeProbe() ? diskFreeProbe()(drive) : sys::FreeDiskSpace(drive); });
     if (bytes < 0) {
         core::ignoreErrors([&] {
             vb::MsgBox(vb::VbError::standardDescription(vb::err::PathNotFound)
@@ -153,7 +173,7 @@ qint32 DiskFreeBytes(const QString &drive)
         });
         return -1;
     }
-    return bytes > 2147483647LL ? 2147483647 : qint32(bytes);
+    return bytes;
 }
 
 void OpenWebBrowser(const QString &URL)

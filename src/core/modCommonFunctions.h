@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 // Small shared helpers.
 
@@ -19,8 +20,9 @@ QString WrapText(const QString &text, qint16 width);
 void ActivatePrevInstance();
 
 // Closes every loaded window but the main window and the backup dialog,
-// each through its normal close.
-void UnloadOtherForms();
+// each through its normal close. False when one of them refused to close
+// (and so is still loaded).
+bool UnloadOtherForms();
 
 // True when an Internet connection exists. There is no dial-up here: with no
 // connection the answer is no and gbAutoDialed stays as it is.
@@ -28,5 +30,9 @@ bool EnsureInternetConnection();
 // Free bytes on the disk that holds the given folder, at most 2147483647;
 // -1 (after a warning) when it cannot be told.
 qint32 DiskFreeBytes(const QString &drive);
+// The same without the 32-bit bound, for sizes past 2 GB.
+qint64 DiskFreeBytes64(const QString &drive);
+// For tests: replaces the question to the system (nullptr puts it back).
+void setDiskFreeProbe(std::function<qint64(const QString &folder)> probe);
 // Opens a web page or a local file in the default browser.
 void OpenWebBrowser(const QString &URL);

@@ -130,7 +130,13 @@ void LoadProgramSettings()
     }
 }
 
-void SaveProgramSettings()
+void markSettingsSet(const QString &section, const QStringList &keys)
+{
+    for (const QString &k : keys)
+        loadedKeys().insert(section + u'/' + k);
+}
+
+bool SaveProgramSettings()
 {
     core::Trap trap(QStringLiteral("modPairweave"), QStringLiteral("SaveProgramSettings"));
     int step = 0;
@@ -150,8 +156,9 @@ void SaveProgramSettings()
             vb::SaveSetting(vb::App::ProductName(), *k.section, name, value);
         });
         if (trap.leaving())
-            return;
+            return false;
     }
+    return trap.failedStep() == 0;
 }
 
 void InitStatusNames()

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 #include "platform/dao/Engine.h"
@@ -77,7 +78,11 @@ extern dao::Database gDB;
 QString BuildProgramTitle();
 
 void LoadProgramSettings();
-void SaveProgramSettings();
+// False when a key could not be written (the error was reported).
+bool SaveProgramSettings();
+// Keys of a section that the user has just set: they are written from now
+// on even when their stored value could not be read at start-up.
+void markSettingsSet(const QString &section, const QStringList &keys);
 void InitStatusNames();
 void LoadMessageTypes();
 QString SortFieldName();
