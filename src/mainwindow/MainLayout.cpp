@@ -180,7 +180,9 @@ int minimumWidth(const Geometry &g)
     // Results pane: W - 120 must hold the URL box, then the three buttons.
     const int bw = qMax(g.ResultButtons[0].width, qMax(g.ResultButtons[1].width, g.ResultButtons[2].width));
     const int resultsPane = g.chkShowURL.right() + 90 + 3 * bw + 210;
-    return qMax(linkPane + 1620 + 210, resultsPane + 120);
+    // The link button bar spans the tab strip: RW - 90.
+    const int buttonBar = g.LinkButtonContainer.width + 90;
+    return qMax(qMax(linkPane, buttonBar) + 1620 + 210, resultsPane + 120);
 }
 
 int iconPixels(int iconSize)

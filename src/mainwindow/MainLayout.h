@@ -124,8 +124,9 @@ constexpr int kLogoIntervalMs = 75;
 QString updatesPage(int major, int minor, int revision);
 
 // The narrowest window on which the captions of the link pane and the
-// results pane do not run into each other with the site pane at its
-// narrowest.
+// results pane do not run into each other, and the link button bar (whose
+// needed width LinkButtonContainer.width holds) fits, with the site pane at
+// its narrowest.
 int minimumWidth(const Geometry &g);
 
 // The three toolbar icon sizes in pixels at 96 dpi: small, medium, large.

@@ -110,6 +110,10 @@ void frmMain::InitializeSplitter()
         m_geo.lblLinksInView.width = tw(lblLinksInView->fontMetrics().horizontalAdvance(
                                          QStringLiteral("[ 999999 link(s) in current view ]")))
                                      + 30;
+        // The button bar's buttons show their whole captions.
+        m_geo.LinkButtonContainer.width = tw(LinkButtonContainer->layout()
+                                                 ? LinkButtonContainer->layout()->minimumSize().width()
+                                                 : 0);
         const int minWidth = mainlayout::minimumWidth(m_geo);
         setMinimumWidth(px(minWidth - kFrameWidthTwips));
         for (size_t i = 0; i < ResultButtons.size(); ++i)
