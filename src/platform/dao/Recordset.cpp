@@ -193,15 +193,11 @@ std::shared_ptr<Keyset> buildKeyset(Connection &c, const Source &src, const QStr
     return ks;
 }
 
-// Whether a sort text orders by the base table's counter key alone, which
-// is the rowid: the keys themselves then give the order, with no sort in
-// the database. descending tells the direction.
-bool sortsByKeyAlone(const RecordsetImpl &r, const QString &sort, bool &descending)
+// One term of a sort text ("Title", "[Title] DESC"): the field's name, and
+// whether it sorts downwards.
+QString sortField(const QString &term, bool &descending)
 {
-    const QStringList parts = sort.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (parts.size() != 1 || !r.base.autoIncrementKey)
-        return false;
-    QString part = parts.first().trimmed();
+    QString part = term.trimmed();
     descending = false;
     if (part.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
         descending = true;
@@ -212,6 +208,18 @@ bool sortsByKeyAlone(const RecordsetImpl &r, const QString &sort, bool &descendi
     part = part.trimmed();
     if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
         part = part.mid(1, part.size() - 2);
+    return part;
+}
+
+// Whether a sort text orders by the base table's counter key alone, which
+// is the rowid: the keys themselves then give the order, with no sort in
+// the database. descending tells the direction.
+bool sortsByKeyAlone(const RecordsetImpl &r, const QString &sort, bool &descending)
+{
+    const QStringList parts = sort.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.size() != 1 || !r.base.autoIncrementKey)
+        return false;
+    const QString part = sortField(parts.first(), descending);
     const int col = r.column(part);
     if (col < 0)
         return false;
@@ -253,17 +261,9 @@ QStringList orderFromSort(const RecordsetImpl &r, const QString &sort)
 {
     QStringList order;
     for (const QString &part0 : sort.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        QString part = part0.trimmed();
-        QString dir;
-        if (part.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
-            dir = QStringLiteral(" DESC");
-            part.chop(5);
-        } else if (part.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
-            part.chop(4);
-        }
-        part = part.trimmed();
-        if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
-            part = part.mid(1, part.size() - 2);
+        bool descending = false;
+        const QString part = sortField(part0, descending);
+        const QString dir = descending ? QStringLiteral(" DESC") : QString();
         const int col = r.column(part);
         if (col < 0)
             vb::raise(err::UnknownFieldName, QStringLiteral("'%1' is not a field of this recordset.").arg(part),

@@ -113,6 +113,60 @@ private slots:
         QCOMPARE(PW_ERROR_OF(rs.MoveLast(); rs.MoveNext(); rs.value(QStringLiteral("Title"))), int(vb::err::NoCurrentRecord));
     }
 
+    // A query opened sorted gives the rows, in the order, that Sort and
+    // OpenRecordset on the opened rows give; a sort by the counter key (the
+    // rowid) orders the keys themselves, up or down, and so does a Requery.
+    void openedSortedAsSortWouldGive_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("title") << "Title";
+        QTest::newRow("title down") << "Title DESC";
+        QTest::newRow("counter key") << "ID";
+        QTest::newRow("counter key down") << "[ID] DESC";
+        QTest::newRow("status, then title") << "Status DESC, Title";
+    }
+
+    void openedSortedAsSortWouldGive()
+    {
+        QFETCH(QString, sort);
+        // Rows added out of key order among statuses, so that the index
+        // order differs from the key order.
+        dao::Recordset add = db.OpenRecordset(QStringLiteral("tblLinkList"));
+        int n = 0;
+        for (int status : {3, 0, 2, 0, 1, 3}) {
+            add.AddNew();
+            add.setValue(QStringLiteral("SiteName"), QStringLiteral("Plain Site"));
+            add.setValue(QStringLiteral("Title"), QStringLiteral("Added %1").arg(9 - n++));
+            add.setValue(QStringLiteral("Status"), status);
+            add.Update();
+        }
+        add.Close();
+        auto ids = [](dao::Recordset rs) {
+            QList<int> out;
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                out << rs.value(QStringLiteral("ID")).toInt();
+            return out;
+        };
+        dao::Recordset plain = links(QStringLiteral("Plain Site"));
+        plain.setSort(sort);
+        const QList<int> expected = ids(plain.OpenRecordset());
+        dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkList"));
+        q.Parameters(QStringLiteral("Site")).setValue(QStringLiteral("Plain Site"));
+        q.Parameters(QStringLiteral("StatusLow")).setValue(-1);
+        q.Parameters(QStringLiteral("StatusHigh")).setValue(99);
+        dao::Recordset sorted = q.OpenRecordset(dao::dbOpenDynaset, sort);
+        QCOMPARE(ids(sorted), expected);
+        QCOMPARE(expected.size(), 12);
+        sorted.Requery();
+        QCOMPARE(ids(sorted), expected);
+        if (sort == QLatin1String("ID")) {
+            QList<int> ascending = expected;
+            std::sort(ascending.begin(), ascending.end());
+            QCOMPARE(expected, ascending);
+        }
+        QCOMPARE(PW_ERROR_OF(q.OpenRecordset(dao::dbOpenDynaset, QStringLiteral("Nope"))), int(dao::err::UnknownFieldName));
+    }
+
     void deleteLoopVisitsEveryRow()
     {
         dao::Recordset rs = links(QStringLiteral("Plain Site"));
