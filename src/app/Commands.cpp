@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include "mail/clsMail.h"
+#include "mail/frmMailEditor.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
 #include "platform/runtime/Forms.h"
@@ -41,5 +42,6 @@ MainCommands programCommands()
     c.newMailRun = &newMailRun;
     c.newLinkTest = [] { return std::make_unique<clsHTTP>(); };
     c.checkTestRules = &frmCheckTestRules::checkTestRules;
+    c.mailEditor = &frmMailEditor::load;
     return c;
 }
