@@ -14,6 +14,7 @@ bool hasDictionary(const QString &base, bool needAffix)
     return QFileInfo(base + QStringLiteral(".dic")).isFile()
            && (!needAffix || QFileInfo(base + QStringLiteral(".aff")).isFile());
 }
+constexpr qint64 kMaxLexiconBytes = 16 * 1024 * 1024;
 std::string bytes(const QString &s) { return s.toUtf8().toStdString(); }
 } // namespace
 
@@ -52,6 +53,10 @@ void Speller::ensureLoaded() const
 
     m_userWords.clear();
     for (const QString &path : m_userFiles) {
+        // Word lists are plain files of modest size; a device or a huge file
+        // is no lexicon.
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() > kMaxLexiconBytes)
+            continue;
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             continue;
