@@ -210,6 +210,15 @@ frmMailEditor::frmMailEditor(QWidget *parent) : QMainWindow(parent, Qt::Window)
     client->setMinimumSize(vb::twipsToPixels(QSize(kMinWidth - kChromeWidth, kMinHeight - kChromeHeight), dpi));
     resize(vb::twipsToPixels(QSize(kMinWidth - kChromeWidth, kDesignedHeight - kChromeHeight), dpi)
            + QSize(0, menuBar()->sizeHint().height()));
+    // Wider where this platform's fonts need it.
+    int labelW = 1185;
+    for (QLabel *l : {Label1[0], Label1[1], Label2})
+        labelW = std::max(labelW, vb::pixelsToTwips(l->sizeHint().width(), dpi));
+    const int needed = 6090 + std::max(0, 60 + labelW + 75 - 1320)
+                       + std::max(1485, vb::pixelsToTwips(FieldTagButton->sizeHint().width(), dpi)) + 90;
+    client->setMinimumWidth(std::max(client->minimumWidth(), vb::twipsToPixels(needed, dpi)));
+    if (width() < client->minimumWidth())
+        resize(client->minimumWidth(), height());
     placeControls();
 }
 
@@ -582,6 +591,7 @@ void frmMailEditor::GetFileInfo()
                 lblFileLabels[size_t(i)]->show();
                 lblFileInfo[size_t(i)]->show();
             }
+            placeControls();
         } else {
             lblFileInfo[1]->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
             lblFileInfo[1]->setGeometry(size.x(), size.y(), vb::twipsToPixels(4500, dpi), size.height());
@@ -755,25 +765,33 @@ void frmMailEditor::placeControls()
     };
     const int clientW = vb::pixelsToTwips(client->width(), dpi);
     Toolbar1->setGeometry(px(45, 45, std::max(4155, clientW - 90), 360));
-    Label1[0]->setGeometry(px(60, 495, 1185, 315));
-    TemplateType->setGeometry(px(1320, 495, 4590, 315));
-    Label1[1]->setGeometry(px(45, 855, 1185, 315));
-    TemplateName->setGeometry(px(1320, 855, 4590, 315));
-    grow(FieldTagButton, 6090, 855, 1485, 315);
-    Label2->setGeometry(px(60, 1335, 1185, 285));
-    tSubject->setGeometry(px(1320, 1335, 6300, 285));
+    // Labels whose captions need more room than designed push their boxes
+    // right; nothing is cut.
+    int labelW = 1185;
+    for (QLabel *l : {Label1[0], Label1[1], Label2})
+        labelW = std::max(labelW, vb::pixelsToTwips(l->sizeHint().width(), dpi));
+    const int boxLeft = 60 + labelW + 75;
+    const int shift = std::max(0, boxLeft - 1320);
+    Label1[0]->setGeometry(px(60, 495, labelW, 315));
+    TemplateType->setGeometry(px(boxLeft, 495, 4590, 315));
+    Label1[1]->setGeometry(px(60, 855, labelW, 315));
+    TemplateName->setGeometry(px(boxLeft, 855, 4590, 315));
+    grow(FieldTagButton, 6090 + shift, 855, 1485, 315);
+    Label2->setGeometry(px(60, 1335, labelW, 285));
+    tSubject->setGeometry(px(boxLeft, 1335, std::max(3000, clientW - boxLeft - 90), 285));
     tBody->setGeometry(px(l.body.x(), l.body.y(), l.body.width(), l.body.height()));
     grow(AttachButton, 60, l.attachTop, 1275, 315);
     grow(RemoveAttachButton, 60, l.removeTop, 1275, 315);
     const int infoLeft = std::max(1440, vb::pixelsToTwips(AttachButton->geometry().right(), dpi) + 90);
-    FileAttachmentInfo->setGeometry(px(infoLeft, l.attachInfoTop, 6195, 735));
+    const int infoWidth = std::max(6195, clientW - infoLeft - 75);
+    FileAttachmentInfo->setGeometry(px(infoLeft, l.attachInfoTop, infoWidth, 735));
     lblFileLabels[0]->setGeometry(px(60, 180, 600, 225));
     lblFileLabels[1]->setGeometry(px(60, 420, 600, 225));
     lblFileLabels[2]->setGeometry(px(3120, 420, 600, 225));
-    lblFileInfo[0]->setGeometry(px(720, 180, 5295, 225));
+    lblFileInfo[0]->setGeometry(px(720, 180, infoWidth - 900, 225));
     const bool missing = lblFileInfo[1]->text().startsWith(u"The above");
     lblFileInfo[1]->setGeometry(px(720, 420, missing ? 4500 : 2415, 225));
-    lblFileInfo[2]->setGeometry(px(3780, 420, 2235, 225));
+    lblFileInfo[2]->setGeometry(px(3780, 420, std::max(2235, vb::pixelsToTwips(lblFileInfo[2]->sizeHint().width(), dpi)), 225));
 }
 
 QString frmMailEditor::bodyText() const { return tBody->toPlainText(); }
