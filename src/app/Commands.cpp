@@ -5,6 +5,7 @@
 #include "core/modDBFunctions.h"
 #include "core/modPairweave.h"
 #include "mail/clsMail.h"
+#include "mail/frmMailEditor.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
 #include "platform/runtime/Forms.h"
@@ -80,5 +81,6 @@ MainCommands programCommands()
     c.backupRestore = [](QWidget *) { maintenance(&frmBackupRestore::showModal); };
     c.compactDatabase = [] { maintenance(&Compactdatabase); };
     c.repairDatabase = [] { maintenance(&Repairdatabase); };
+    c.mailEditor = &frmMailEditor::load;
     return c;
 }

@@ -119,3 +119,9 @@ BackupReminder backupReminder(const QString &autoBackup, const QString &lastBack
 
 // The file name of the main database inside DataPath.
 inline QString MainDatabaseFileName() { return QStringLiteral("Tandrel.mdb"); }
+
+// Checks the spelling of a text box (a QLineEdit or QPlainTextEdit)
+// interactively with the lexicons the main window gave the resources
+// window; true when the check changed the text. Afterwards nothing is
+// selected and the caret stands at the start.
+bool CheckSpelling(QWidget *ctl);
