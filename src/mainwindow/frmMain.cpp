@@ -19,6 +19,8 @@
 #include "records/Records.h"
 #include "records/clsLinks.h"
 #include "records/clsSites.h"
+#include "records/LinkViewSource.h"
+#include "records/SheetFactory.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -345,6 +347,7 @@ void frmMain::Form_Load()
         cSites = std::make_unique<clsSites>(this);
         cLinks = std::make_unique<clsLinks>(this);
         connect(cSites.get(), &clsSites::RecordChanged, this, &frmMain::cSites_RecordChanged);
+        installSiteOperations();
     });
     if (trap.leaving())
         return afterLeaving();
