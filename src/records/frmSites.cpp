@@ -93,6 +93,16 @@ frmSites::frmSites(QWidget *parent)
         connect(PreviewURL[size_t(i)], &QToolButton::clicked, this, [this, i] { PreviewURL_Click(i); });
     }
     connect(Command1, &QPushButton::clicked, this, &frmSites::Command1_Click);
+    // A port the user has touched is a typed port, even when it reads "0"
+    // again.
+    connect(txtMailPort, &vb::LineBox::Change, this, [this] {
+        if (!filling())
+            m_mailPortNull = false;
+    });
+    connect(txtHTTPPort, &vb::LineBox::Change, this, [this] {
+        if (!filling())
+            m_httpPortNull = false;
+    });
     button(btnHelp)->setIcon(icons::icon(QStringLiteral("help")));
 
     sizeToDesign(this, kWidthTwips, kHeightTwips);
