@@ -65,6 +65,8 @@ private:
     QPointer<frmMain> m_w;
 };
 
+constexpr char kEditingLabel[] = "pwEditingLabel";
+
 // Ends a node's label edit through SiteList_AfterLabelEdit. The check runs
 // after the editor has gone, so its message boxes cannot take the focus
 // from an editor that is still closing; the label changes only when the
@@ -72,6 +74,19 @@ private:
 class SiteLabelDelegate : public QStyledItemDelegate {
 public:
     SiteLabelDelegate(frmMain *w) : QStyledItemDelegate(w), m_w(w) {}
+    // While a label is edited, the keys the editor lets through are no
+    // commands of the tree.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_w->SiteList->setProperty(kEditingLabel, true);
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (m_w)
+            m_w->SiteList->setProperty(kEditingLabel, false);
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
         auto *line = qobject_cast<QLineEdit *>(editor);
@@ -103,7 +118,9 @@ public:
     explicit SiteListInput(frmMain *w) : QObject(w), m_w(w) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && watched == m_w->SiteList) {
+        // A key that a label editor let through reaches the tree too; only
+        // the tree's own keys are commands.
+        if (event->type() == QEvent::KeyPress && watched == m_w->SiteList && !fromEditor()) {
             auto *k = static_cast<QKeyEvent *>(event);
             int code = 0;
             switch (k->key()) {
@@ -123,6 +140,7 @@ public:
     }
 
 private:
+    bool fromEditor() const { return m_w->SiteList->property(kEditingLabel).toBool(); }
     frmMain *m_w;
 };
 } // namespace
@@ -539,6 +557,9 @@ void frmMain::DeleteSite()
             if (!findCurrentSiteRow())
                 vb::raise(vb::err::NoCurrentRecord);
             rsSites.Delete();
+            // The deleted row is no current record to search from.
+            if (rsSites.RecordCount() > 0)
+                rsSites.MoveFirst();
         });
     });
     if (!done)
