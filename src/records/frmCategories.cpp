@@ -108,6 +108,8 @@ frmCategories::frmCategories(QWidget *parent) : QDialog(parent)
     v->addLayout(gridArea, 1);
     v->addWidget(Label2);
     v->addLayout(buttons);
+    // Until a site is chosen only the empty panel stands there.
+    gridCategory->hide();
 
     const QSize designed(gridCategory->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 30, 0);
     resize(designed.width(), gridCategory->verticalHeader()->defaultSectionSize() * 12 + 120);
