@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QApplication>
 
 using namespace vb;
 
@@ -68,6 +69,7 @@ class tst_Categories : public QObject {
 private slots:
     void init();
     void cleanup();
+    void screenshots();
     void noSitesCloses();
     void currentSiteNotListed();
     void addChangeDeleteAndReopen();
@@ -253,6 +255,31 @@ void tst_Categories::quotedSiteSeesOnlyItsOwn()
     QCOMPARE(stored(kQuoted), (QStringList{"Quoted's", "Second"}));
     QCOMPARE(stored(QStringLiteral("Say")), QStringList{"Plain's"});
     QVERIFY(gbCategoriesChanged);
+}
+
+// A picture of the editor for looking at (PW_SHOT_DIR names the folder).
+void tst_Categories::screenshots()
+{
+    const QString dir = qEnvironmentVariable("PW_SHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("PW_SHOT_DIR not set");
+    recfix::addSite(QStringLiteral("Gärtnerei Müller – Blumen & Pflanzen"));
+    recfix::addSite(kQuoted);
+    for (const char *c : {"Garten & Pflanzen", "Bäume", "Blumenläden in Köln", "Say \"Hi\" partners"})
+        sheetfix::addCategory(QStringLiteral("Gärtnerei Müller – Blumen & Pflanzen"), QString::fromUtf8(c));
+    gsCurrentSite = QStringLiteral("Gärtnerei Müller – Blumen & Pflanzen");
+    open([dir](frmCategories &f) {
+        QApplication::processEvents();
+        f.grab().save(dir + QStringLiteral("/frmCategories.png"));
+        f.cboxSites->setListIndex(-1);
+        f.cmdButton[0]->click();
+    });
+    gsCurrentSite = QStringLiteral("nobody");
+    open([dir](frmCategories &f) {
+        QApplication::processEvents();
+        f.grab().save(dir + QStringLiteral("/frmCategories_nosite.png"));
+        f.cmdButton[0]->click();
+    });
 }
 
 QTEST_MAIN(tst_Categories)

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QApplication>
 
 using namespace vb;
 
@@ -39,6 +40,7 @@ class tst_LinkSheet : public QObject {
 private slots:
     void init();
     void cleanup();
+    void screenshots();
     void showResults_data();
     void showResults();
     void displayAndWriteBack_data();
@@ -353,6 +355,30 @@ void tst_LinkSheet::captionAndStamp()
         QVERIFY(!s->Frame1[0]->isEnabled());
         s->SSTab1->setCurrentIndex(0);
         QVERIFY(s->Frame1[1]->isEnabled());
+    });
+    user.click(PropertySheet::btnCancel);
+    play(user, {});
+}
+
+// Pictures of both pages for looking at (PW_SHOT_DIR names the folder).
+void tst_LinkSheet::screenshots()
+{
+    const QString dir = qEnvironmentVariable("PW_SHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("PW_SHOT_DIR not set");
+    glCurrentLinkID = m_ids[2];
+    sheetfix::setField("tblLinkList", "ID", m_ids[2], "Results", 516);
+    sheetfix::setField("tblLinkList", "ID", m_ids[2], "LastSuccessfulTest", QStringLiteral("2024-03-05T10:00:00"));
+    sheetfix::setField("tblLinkList", "ID", m_ids[2], "Title", QStringLiteral("Bücherstube „Lesezeichen“ – Antiquariat"));
+    sheetfix::setField("tblLinkList", "ID", m_ids[2], "CategoryID", m_cat);
+    UserScript user(QStringLiteral("frmLinks"));
+    user.then([dir] {
+        frmLinks *s = sheet();
+        for (int t = 0; t < 2; ++t) {
+            s->SSTab1->setCurrentIndex(t);
+            QApplication::processEvents();
+            s->grab().save(dir + QStringLiteral("/frmLinks_tab%1.png").arg(t));
+        }
     });
     user.click(PropertySheet::btnCancel);
     play(user, {});

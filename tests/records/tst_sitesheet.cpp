@@ -42,6 +42,7 @@ class tst_SiteSheet : public QObject {
 private slots:
     void init();
     void cleanup();
+    void screenshots();
     void validation_data();
     void validation();
     void newSiteNames_data();
@@ -566,6 +567,33 @@ void tst_SiteSheet::helpAndPreview()
     QCOMPARE(m_help->requests().size(), 1);
     QCOMPARE(m_help->requests().first().context, 105);
     QCOMPARE(m_opened, (QStringList{"http://my.example/", "http://my.example/links.htm"}));
+}
+
+// Pictures of every page for looking at (PW_SHOT_DIR names the folder).
+void tst_SiteSheet::screenshots()
+{
+    const QString dir = qEnvironmentVariable("PW_SHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("PW_SHOT_DIR not set");
+    sheetfix::setField("tblSites", "SiteID", "Alpha", "SiteDescription",
+        QStringLiteral("Gärtnerei Müller – Blumen & Pflanzen für Sie, seit 1921 in Köln"));
+    UserScript user(QStringLiteral("frmSites"));
+    user.then([dir] {
+        frmSites *s = sheet();
+        for (int t = 0; t < 4; ++t) {
+            s->SSTab1->setCurrentIndex(t);
+            QApplication::processEvents();
+            s->grab().save(dir + QStringLiteral("/frmSites_tab%1.png").arg(t));
+        }
+        const QSize designed = s->size();
+        s->resize(s->minimumSizeHint());
+        QApplication::processEvents();
+        s->SSTab1->setCurrentIndex(0);
+        s->grab().save(dir + QStringLiteral("/frmSites_smallest.png"));
+        s->resize(designed);
+    });
+    user.click(PropertySheet::btnCancel);
+    play(user, {}, {});
 }
 
 QTEST_MAIN(tst_SiteSheet)
