@@ -9,6 +9,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
 #include "platform/runtime/Forms.h"
+#include "records/frmCategories.h"
 #include "web/clsHTTP.h"
 #include "web/frmCheckTestRules.h"
 #include "web/modFileIO.h"
@@ -82,5 +83,6 @@ MainCommands programCommands()
     c.compactDatabase = [] { maintenance(&Compactdatabase); };
     c.repairDatabase = [] { maintenance(&Repairdatabase); };
     c.mailEditor = &frmMailEditor::load;
+    c.categories = [](QWidget *owner) { frmCategories::showModal(owner); };
     return c;
 }

@@ -22,6 +22,8 @@
 #include "records/Records.h"
 #include "records/clsLinks.h"
 #include "records/clsSites.h"
+#include "records/LinkViewSource.h"
+#include "records/SheetFactory.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -350,6 +352,7 @@ void frmMain::Form_Load()
         connect(cSites.get(), &clsSites::RecordChanged, this, &frmMain::cSites_RecordChanged);
         connect(cLinks.get(), &clsLinks::RecordChanged, this, &frmMain::cLinks_RecordChanged);
         connect(cLinks.get(), &clsLinks::NewRecord, this, &frmMain::cLinks_NewRecord);
+        installSiteOperations();
     });
     if (trap.leaving())
         return afterLeaving();

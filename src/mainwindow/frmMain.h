@@ -30,7 +30,12 @@ class frmCustomizeGrid;
 class clsLinks;
 class clsSites;
 class LinkTestRun;
+class LinkViewSource;
 class MailRun;
+class SheetFactory;
+namespace core {
+class Trap;
+}
 namespace vb {
 class TextBox;
 }
@@ -219,6 +224,18 @@ public:
     // The box's text wrapped at 110 columns, one entry per line.
     static QStringList wrappedLog(QPlainTextEdit *txtSource);
 
+    // ---- site operations (frmMain_siteops.cpp) --------------------------
+    void SiteButtons_ButtonClick(int Button);
+    void SiteList_KeyDown(int KeyCode, int Shift);
+    void SiteList_DblClick();
+    void SiteList_AfterLabelEdit(bool &Cancel, const QString &NewString);
+    void cSites_NewRecord(const QString &ID);
+    void NewSite();
+    bool CopySite();
+    // False when nothing was renamed (the transaction was rolled back).
+    bool RenameSite(const QString &NewName);
+    void DeleteSite();
+
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void changeEvent(QEvent *e) override;
@@ -273,6 +290,22 @@ private:
     void closeIfAsked();
     void placeOnScreen();
     void setWindowStateSetting();
+
+    // Site operations: the real sheets, what the link sheet reads of the
+    // link view, and the helpers of the commands.
+    void installSiteOperations();
+    bool noSiteStored() const;
+    void startLabelEdit();
+    void newSiteCommand();
+    int storedSiteCount() const;
+    QTreeWidgetItem *addSiteNode(const QString &site);
+    void reopenLinkView(const QString &site);
+    bool findCurrentSiteRow();
+    bool runSiteTransaction(const QString &procedure, const std::function<void(core::Trap &)> &steps);
+    std::unique_ptr<SheetFactory> m_siteSheets;
+    std::unique_ptr<SheetFactory> m_linkSheets;
+    std::unique_ptr<LinkViewSource> m_linkViewSource;
+    bool m_siteInputInstalled = false;
 
     mainlayout::Geometry m_geo;
     std::unique_ptr<BusyState> m_busy;

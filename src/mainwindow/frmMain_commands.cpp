@@ -165,15 +165,7 @@ void frmMain::enableInstalledCommands()
     BigToolBarButtons[9]->setEnabled(bool(c.options));
     ResultButtons[0]->setEnabled(bool(c.saveTextbox));
     ResultButtons[1]->setEnabled(bool(c.printTextbox));
-    // The site operations come with the site sheet.
-    for (QAction *a : SitesMenuElement)
-        if (!a->isSeparator())
-            a->setEnabled(false);
-    SitesMenuElement[7]->setEnabled(true);
     enableLinkCommands();
-    for (QAction *a : SiteButtonsButtons)
-        if (a)
-            a->setEnabled(false);
 }
 
 bool frmMain::refusedWhileRunning() const
@@ -304,14 +296,6 @@ void frmMain::runMail(bool preview)
     if (preview)
         quiet(3, [this] { rebindLinkGrid(); });
     closeIfAsked();
-}
-
-void frmMain::SitesMenuElement_Click(int Index)
-{
-    if (refusedWhileRunning())
-        return;
-    // The site operations arrive with the site sheet; <Cancel> does nothing.
-    Q_UNUSED(Index);
 }
 
 void frmMain::ToolsMenuElement_Click(int Index)

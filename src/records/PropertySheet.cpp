@@ -3,6 +3,7 @@
 #include "core/frmResources.h"
 
 #include "core/Trap.h"
+#include "core/modPairweave.h"
 #include "platform/runtime/VbError.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Dialogs.h"
@@ -292,6 +293,10 @@ void PropertySheet::buttons_Click(int index)
 
 void PropertySheet::Form_QueryUnload(bool &cancel, int unloadMode)
 {
+    // While the program is being ended nobody is there to answer: the
+    // sheet closes without storing.
+    if (gbExiting)
+        return;
     core::Trap trap = core::Trap::quiet();
     trap(1, [&] {
         if (!bChanged)

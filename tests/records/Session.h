@@ -15,6 +15,7 @@ namespace session {
 
 // Adds the user's steps to a script. Each token is one of
 //   "type:<box>=<text>"   set a text box as the user would
+//   "set:<control>=<v>"   any control: text, ListIndex, check Value, tab
 //   "click:<button>"      OK, Next, Prev, Cancel, Apply or Help
 //   "close"               the window's close box
 //   "check:changed", "check:unchanged", "check:key=<text>",
@@ -28,6 +29,8 @@ inline void addSteps(UserScript &u, const QStringList &tokens, QWidget *owner)
         const QString arg = t.section(QLatin1Char(':'), 1);
         if (verb == QLatin1String("type")) {
             u.type(arg.section(QLatin1Char('='), 0, 0), arg.section(QLatin1Char('='), 1));
+        } else if (verb == QLatin1String("set")) {
+            u.set(arg.section(QLatin1Char('='), 0, 0), arg.section(QLatin1Char('='), 1));
         } else if (verb == QLatin1String("click")) {
             const int index = int(buttons.indexOf(arg));
             QVERIFY2(index >= 0, qPrintable(t));
@@ -50,9 +53,9 @@ inline void addSteps(UserScript &u, const QStringList &tokens, QWidget *owner)
                     if (name == QLatin1String("key")) {
                         QCOMPARE(s->keyText(), want);
                     } else {
-                        auto *b = s->findChild<vb::LineBox *>(name);
-                        QVERIFY2(b, qPrintable(name));
-                        QCOMPARE(b->Text(), want);
+                        auto *w = s->findChild<QWidget *>(name);
+                        QVERIFY2(w, qPrintable(name));
+                        QCOMPARE(widgetValue(w), want);
                     }
                 }
             });

@@ -6,16 +6,55 @@
 // is still open after a while, the script closes it with Cancel and marks
 // itself hung, so a faulty test fails instead of waiting forever.
 
+#include "platform/runtime/ComboBox.h"
 #include "platform/runtime/Forms.h"
 #include "platform/runtime/TextBox.h"
 #include "records/PropertySheet.h"
 
 #include <QObject>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <vector>
+
+// A control's value as the tests write it: the text of a text box, the
+// ListIndex of a combo box, the Value of a check box, the tab of a tab
+// control.
+inline QString widgetValue(QWidget *w)
+{
+    if (auto *b = qobject_cast<vb::LineBox *>(w))
+        return b->Text();
+    if (auto *b = qobject_cast<vb::TextBox *>(w))
+        return b->Text();
+    if (auto *c = qobject_cast<vb::ComboBox *>(w))
+        return QString::number(c->ListIndex());
+    if (auto *c = qobject_cast<vb::CheckBox *>(w))
+        return QString::number(c->Value());
+    if (auto *t = qobject_cast<QTabWidget *>(w))
+        return QString::number(t->currentIndex());
+    return QStringLiteral("<no value>");
+}
+
+// Sets a control as the user would (see widgetValue); false for a control
+// of another kind.
+inline bool setWidgetValue(QWidget *w, const QString &value)
+{
+    if (auto *b = qobject_cast<vb::LineBox *>(w))
+        b->setText(value);
+    else if (auto *b = qobject_cast<vb::TextBox *>(w))
+        b->setText(value);
+    else if (auto *c = qobject_cast<vb::ComboBox *>(w))
+        c->setListIndex(value.toInt());
+    else if (auto *c = qobject_cast<vb::CheckBox *>(w))
+        c->setValue(value.toInt());
+    else if (auto *t = qobject_cast<QTabWidget *>(w))
+        t->setCurrentIndex(value.toInt());
+    else
+        return false;
+    return true;
+}
 
 class UserScript : public QObject {
 public:
@@ -45,6 +84,17 @@ public:
             auto *b = s->findChild<vb::LineBox *>(box);
             QVERIFY2(b, qPrintable(box));
             b->setText(text);
+        });
+    }
+    UserScript &set(const QString &name, const QString &value)
+    {
+        return then([this, name, value] {
+            PropertySheet *s = sheet();
+            QVERIFY2(s, "the sheet is not loaded");
+            auto *w = s->findChild<QWidget *>(name);
+            QVERIFY2(w, qPrintable(name));
+            QVERIFY2(w->isEnabled() || qobject_cast<QTabWidget *>(w), qPrintable(name + QStringLiteral(" is disabled")));
+            QVERIFY2(setWidgetValue(w, value), qPrintable(name));
         });
     }
     UserScript &closeBox()

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/App.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -130,10 +131,15 @@ int ScriptedDialogs::runModal(QDialog &dlg)
 {
     const auto a = next({DialogKind::Window, dlg.objectName(), dlg.windowTitle(), 0, {}});
     dlg.setResult(QDialog::Rejected);
+    // A window may unload (and so destroy) itself while it is shown, as
+    // QDialog::exec allows.
+    QPointer<QDialog> guard(&dlg);
     dlg.show();
     QCoreApplication::processEvents();
-    if (a && a->act)
+    if (guard && a && a->act)
         a->act(dlg);
+    if (!guard)
+        return QDialog::Rejected;
     const int r = dlg.result();
     dlg.hide();
     return r;
