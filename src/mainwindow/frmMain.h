@@ -6,6 +6,7 @@
 #include "platform/runtime/Forms.h"
 #include "platform/runtime/Variant.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -147,6 +148,10 @@ public:
     // The node whose key is a site's name; nullptr when none.
     QTreeWidgetItem *nodeByKey(const QString &key) const;
     QTreeWidgetItem *selectedNode() const;
+    // The picture of a site's node (another when selected), and the notice
+    // for commands that need a site when there is none.
+    static QIcon siteNodeIcon();
+    static void noSitesMessage();
     void selectNode(QTreeWidgetItem *node);
 
     // ---- the link pane -------------------------------------------------

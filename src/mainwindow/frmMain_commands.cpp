@@ -49,10 +49,6 @@ QAction *item(QMenu *menu, const QString &arrayName, int index, const char *capt
     return a;
 }
 
-void noSites()
-{
-    vb::MsgBox(QStringLiteral("There are no sites available."), vb::vbInformation);
-}
 } // namespace
 
 void setMainCommands(MainCommands c) { commands() = std::move(c); }
@@ -221,7 +217,7 @@ void frmMain::ServicesMenuElement_Click(int Index)
     case 7:
         quiet(1, [&] {
             if (!rsSites.isOpen() || rsSites.RecordCount() == 0) {
-                noSites();
+                noSitesMessage();
                 return;
             }
             if (Index == 4 && c.importLinks) {

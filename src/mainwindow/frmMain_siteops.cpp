@@ -32,20 +32,6 @@
 namespace {
 const QString kModule = QStringLiteral("frmMain");
 
-void noSitesAvailable()
-{
-    vb::MsgBox(QStringLiteral("There are no sites available."), vb::vbInformation);
-}
-
-QIcon siteNodeIcon()
-{
-    QIcon i = icons::icon(QStringLiteral("site"));
-    const QIcon selected = icons::icon(QStringLiteral("site-selected"));
-    for (int px : {16, 24, 32})
-        i.addPixmap(selected.pixmap(px), QIcon::Selected);
-    return i;
-}
-
 // What the link sheet reads of the link view: the tab and the hide box.
 class MainLinkView : public LinkViewSource {
 public:
@@ -179,7 +165,7 @@ void frmMain::SitesMenuElement_Click(int Index)
         return;
     core::Trap quiet = core::Trap::quiet();
     if ((Index == 1 || Index == 2 || Index == 3 || Index == 5) && noSiteStored()) {
-        noSitesAvailable();
+        frmMain::noSitesMessage();
         return;
     }
     switch (Index) {
@@ -270,7 +256,7 @@ void frmMain::newSiteCommand()
 
 QTreeWidgetItem *frmMain::addSiteNode(const QString &site)
 {
-    static const QIcon icon = siteNodeIcon();
+    static const QIcon icon = frmMain::siteNodeIcon();
     auto *node = new QTreeWidgetItem(SiteList, QStringList{site});
     node->setData(0, Qt::UserRole, site);
     node->setIcon(0, icon);

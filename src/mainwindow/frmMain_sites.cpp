@@ -22,15 +22,6 @@ qint16 giStatusFilter = -1;
 namespace {
 const QString kModule = QStringLiteral("frmMain");
 
-QIcon siteIcon()
-{
-    QIcon i = icons::icon(QStringLiteral("site"));
-    const QIcon selected = icons::icon(QStringLiteral("site-selected"));
-    for (int px : {16, 24, 32})
-        i.addPixmap(selected.pixmap(px), QIcon::Selected);
-    return i;
-}
-
 QString siteNotFoundText(const QString &site)
 {
     return QStringLiteral("Settings for site \"") + site + QStringLiteral("\" could not be retrieved.\r\n\r\n")
@@ -39,6 +30,20 @@ QString siteNotFoundText(const QString &site)
            + QStringLiteral("database by selecting the Repair Database option in \r\n") + QStringLiteral("the Tools menu.");
 }
 } // namespace
+
+QIcon frmMain::siteNodeIcon()
+{
+    QIcon i = icons::icon(QStringLiteral("site"));
+    const QIcon selected = icons::icon(QStringLiteral("site-selected"));
+    for (int px : {16, 24, 32})
+        i.addPixmap(selected.pixmap(px), QIcon::Selected);
+    return i;
+}
+
+void frmMain::noSitesMessage()
+{
+    vb::MsgBox(QStringLiteral("There are no sites available."), vb::vbInformation);
+}
 
 QTreeWidgetItem *frmMain::nodeByKey(const QString &key) const
 {
@@ -71,7 +76,7 @@ void frmMain::selectNode(QTreeWidgetItem *node)
 void frmMain::LoadSites(dao::Recordset &rs)
 {
     core::Trap trap(kModule, QStringLiteral("LoadSites"));
-    static const QIcon icon = siteIcon();
+    static const QIcon icon = siteNodeIcon();
     trap(1, [&] {
         if (rs.RecordCount() > 0)
             rs.MoveFirst();
