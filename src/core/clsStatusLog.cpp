@@ -3,6 +3,7 @@
 #include "core/modCommonFunctions.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -47,9 +48,16 @@ void clsStatusLog::LogItem(const QString &Item, qint16 iIndentLevel, bool bBulle
     c.movePosition(QTextCursor::End);
     c.insertText(toBoxText(piece));
 
-    QCoreApplication::processEvents();
-    if (!m_box)
-        return; // the box went away while events ran
+    // The window is given its turn (to repaint the log, to see Stop) at most
+    // every few dozen milliseconds: a run that writes many lines in a burst
+    // would otherwise spend most of its time repainting the box line by line.
+    static QElapsedTimer sincePumped;
+    if (!sincePumped.isValid() || sincePumped.elapsed() >= 30) {
+        QCoreApplication::processEvents();
+        sincePumped.restart();
+        if (!m_box)
+            return; // the box went away while events ran
+    }
 
     const int end = m_box->document()->characterCount() - 1;
     QTextCursor caret(m_box->document());
