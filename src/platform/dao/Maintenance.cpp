@@ -96,11 +96,11 @@ void renameNoReplace(const QString &from, const QString &to)
     cannotPlace(to);
 }
 
-QString integrityCheck(Connection &c)
+QString integrityCheck(Connection &c, bool full = true)
 {
     QStringList lines;
     try {
-        Stmt st = c.prepare(QStringLiteral("PRAGMA integrity_check"));
+        Stmt st = c.prepare(full ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check"));
         while (st.step())
             lines << st.text(0);
     } catch (const vb::VbError &e) {
@@ -126,12 +126,15 @@ qint64 rowCount(Connection &c, const QString &table)
     return st.int64(0);
 }
 
-// Opens a finished copy with the key and checks it: the integrity check must
-// pass and every table must hold the rows written into it.
-void checkCopy(const QString &path, const QString &password, const QHash<QString, qint64> &expected)
+// Opens a finished copy with the key and checks it: the check must pass and
+// every table must hold the rows written into it. A compacted copy's indexes
+// were just built by the engine from its own tables, so the quick check
+// (every page read back with the key, every tree walked) serves there; a
+// repaired copy gets the full one.
+void checkCopy(const QString &path, const QString &password, const QHash<QString, qint64> &expected, bool full)
 {
     Connection c(openKeyed(path, true, password, true), path);
-    const QString verdict = integrityCheck(c);
+    const QString verdict = integrityCheck(c, full);
     if (verdict != QLatin1String("ok"))
         vb::raise(err::EngineError, QStringLiteral("The new file failed its check: %1").arg(verdict),
             QStringLiteral("DAO"));
@@ -384,7 +387,7 @@ void DBEngine::CompactDatabase(const QString &source, const QString &destination
         c.exec(QStringLiteral("SELECT sqlcipher_export('pw_compact')"));
         c.exec(QStringLiteral("DETACH DATABASE pw_compact"));
         c.close();
-        checkCopy(fresh, password, counts);
+        checkCopy(fresh, password, counts, false);
         syncFile(fresh);
         renameNoReplace(fresh, destination);
         syncFolderOf(destination);
@@ -497,7 +500,7 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QV
             writer.exec(QStringLiteral("DETACH DATABASE pw_old"));
         }
         reader.close();
-        checkCopy(fresh, password, copied);
+        checkCopy(fresh, password, copied, true);
         syncFile(fresh);
 
         // The original stays reachable under a backup name until the checked
