@@ -10,7 +10,12 @@
 #include "mainwindow/frmMain.h"
 #include "platform/dao/Dao.h"
 #include "platform/runtime/App.h"
+#include "mainwindow/MainCommands.h"
+#include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -133,5 +138,41 @@ inline QStringList viewTitles(frmMain *w)
     return out;
 }
 
+
+// Fresh settings for a start over the fixture (no first-start help, no
+// tips, no backup question) with the given sort, and the life cycle's hooks
+// set for a test.
+inline void prepareStart(const QString &sort)
+{
+    const QString app = vb::App::ProductName();
+    QFile::remove(vb::settingsFilePath(app));
+    const QList<QPair<QString, QString>> values = {{QStringLiteral("LastEntry"), QStringLiteral("2026-12-01 10:00:00")},
+                                                   {QStringLiteral("ShowTips"), QStringLiteral("No")},
+                                                   {QStringLiteral("AutoBackup"), QStringLiteral("No")},
+                                                   {QStringLiteral("Site"), kMain},
+                                                   {QStringLiteral("Sort"), sort}};
+    for (const auto &[k, v] : values)
+        vb::SaveSetting(app, QStringLiteral("General"), k, v);
+    gbExiting = gbRestarting = gbStopRequested = false;
+    vb::Forms::setQuitHook([] {});
+    vb::setEndNowHook([] {});
+    setMainCommands({});
+    setProgramWindows({{}, &frmMain::load, [] {}});
+}
+
+// Unloads every window as the end of the program does and puts the hooks
+// back.
+inline void closeProgram()
+{
+    gbExiting = true;
+    for (QWidget *w : vb::Forms::all())
+        vb::Forms::Unload(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gWorkspace.Close();
+    gDB = dao::Database();
+    gWorkspace = dao::Workspace();
+    vb::Forms::setQuitHook(nullptr);
+    vb::setEndNowHook(nullptr);
+}
 
 } // namespace linkfix

@@ -98,35 +98,16 @@ private:
 void tst_LinkCommands::init()
 {
     prepare();
-    QFile::remove(settingsFilePath(App::ProductName()));
-    for (const auto &[k, v] : QList<QPair<QString, QString>>{{"LastEntry", "2026-12-01 10:00:00"},
-                                                            {"ShowTips", "No"},
-                                                            {"AutoBackup", "No"},
-                                                            {"Site", kMain},
-                                                            {"Sort", "2"}})
-        SaveSetting(App::ProductName(), QStringLiteral("General"), k, v);
-    gbExiting = gbRestarting = gbStopRequested = false;
+    prepareStart(QStringLiteral("2"));
     m_dialogs = new ScriptedDialogs;
     m_help = new sys::RecordingHelp;
-    Forms::setQuitHook([] {});
-    setEndNowHook([] {});
-    setMainCommands({});
-    setProgramWindows({{}, &frmMain::load, [] {}});
 }
 
 void tst_LinkCommands::cleanup()
 {
-    gbExiting = true;
-    for (QWidget *f : Forms::all())
-        Forms::Unload(f);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    gWorkspace.Close();
-    gDB = dao::Database();
-    gWorkspace = dao::Workspace();
+    closeProgram();
     delete m_help;
     delete m_dialogs;
-    Forms::setQuitHook(nullptr);
-    setEndNowHook(nullptr);
 }
 
 void tst_LinkCommands::start(const QString &hide)

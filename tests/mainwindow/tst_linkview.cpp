@@ -67,34 +67,16 @@ private:
 void tst_LinkView::init()
 {
     prepare();
-    QFile::remove(settingsFilePath(App::ProductName()));
-    SaveSetting(App::ProductName(), QStringLiteral("General"), QStringLiteral("LastEntry"), QStringLiteral("2026-12-01 10:00:00"));
-    SaveSetting(App::ProductName(), QStringLiteral("General"), QStringLiteral("ShowTips"), QStringLiteral("No"));
-    SaveSetting(App::ProductName(), QStringLiteral("General"), QStringLiteral("AutoBackup"), QStringLiteral("No"));
-    SaveSetting(App::ProductName(), QStringLiteral("General"), QStringLiteral("Site"), kMain);
-    SaveSetting(App::ProductName(), QStringLiteral("General"), QStringLiteral("Sort"), QStringLiteral("14"));
-    gbExiting = gbRestarting = gbStopRequested = false;
+    prepareStart(QStringLiteral("14"));
     m_dialogs = new ScriptedDialogs;
     m_help = new sys::RecordingHelp;
-    Forms::setQuitHook([] {});
-    setEndNowHook([] {});
-    setMainCommands({});
-    setProgramWindows({{}, &frmMain::load, [] {}});
 }
 
 void tst_LinkView::cleanup()
 {
-    gbExiting = true;
-    for (QWidget *w : Forms::all())
-        Forms::Unload(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    gWorkspace.Close();
-    gDB = dao::Database();
-    gWorkspace = dao::Workspace();
+    closeProgram();
     delete m_help;
     delete m_dialogs;
-    Forms::setQuitHook(nullptr);
-    setEndNowHook(nullptr);
 }
 
 void tst_LinkView::start(const QString &hide)
