@@ -7,6 +7,7 @@
 #include "core/modDBFunctions.h"
 #include "platform/runtime/VbError.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <csignal>
@@ -44,20 +45,29 @@ bool killDuring(const std::function<void(int ready)> &work, const std::function<
     }
     ::close(fds[1]);
     bool ready = false;
+    int status = 0;
+    bool reaped = false;
     if (started) {
-        for (int i = 0; i < 20000 && !ready; ++i) {
+        // A loaded machine (or a sanitizer build) can take long to get
+        // there: wait by the clock, and stop waiting if the child is done.
+        QElapsedTimer clock;
+        clock.start();
+        while (!ready && !reaped && clock.elapsed() < 120000) {
             ready = started();
-            if (!ready)
-                ::usleep(500);
+            if (!ready) {
+                reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+                ::usleep(200);
+            }
         }
     } else {
         pollfd p{fds[0], POLLIN, 0};
         char c = 0;
-        ready = ::poll(&p, 1, 30000) == 1 && ::read(fds[0], &c, 1) == 1;
+        ready = ::poll(&p, 1, 120000) == 1 && ::read(fds[0], &c, 1) == 1;
     }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (!reaped) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
     ::close(fds[0]);
     return ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
