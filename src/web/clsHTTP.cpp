@@ -48,6 +48,23 @@ QString stamp(const QDateTime &now)
 
 bool isDeleted(const vb::VbError &e) { return e.number() == vb::err::RecordDeleted; }
 
+// Results are written back as links are tested but made durable together
+// at most this long after the first of them: a crash loses no more than
+// what the test finds again, and a link no longer costs a commit of its own.
+constexpr qint64 kResultsGroupMs = 250;
+
+// However the run ends (also by an error thrown through it), no results
+// stay in an open transaction.
+struct CommitResultsAtEnd {
+    ~CommitResultsAtEnd()
+    {
+        core::ignoreErrors([] {
+            if (gDB.isOpen())
+                gDB.commitGroup();
+        });
+    }
+};
+
 } // namespace
 
 void clsHTTP::setConnectionCheck(std::function<bool()> check) { connectionCheck() = std::move(check); }
@@ -129,6 +146,7 @@ QString clsHTTP::SiteID(const QString &siteName)
 
 void clsHTTP::CheckLinks()
 {
+    const CommitResultsAtEnd commitAtEnd;
     core::Trap trap = core::Trap::silent(kModule, QStringLiteral("CheckLinks"));
     trap(1, [this] {
         if (gSettings.ClearResultsLog == QLatin1String("Yes"))
@@ -213,7 +231,11 @@ void clsHTTP::CheckLinks()
 void clsHTTP::endSteps()
 {
     core::Trap trap = core::Trap::silent(kModule, QStringLiteral("CheckLinks"));
-    trap(9, [this] { m_engine->EndConnectToServer(); });
+    trap(9, [this] {
+        m_engine->EndConnectToServer();
+        if (gDB.isOpen())
+            gDB.commitGroup();
+    });
     trap(10, [this] {
         m_log->LogItem(QStringLiteral("END LINK TEST SESSION - ") + stamp(QDateTime::currentDateTime()), 0, false);
     });
@@ -332,22 +354,29 @@ clsHTTP::LinkEnd clsHTTP::testLink(core::Trap &trap, QString &testSite, int posi
                             && m_rules.RulePassed[4];
         const int sum = m_rules.RuleCode[1] + m_rules.RuleCode[2] + m_rules.RuleCode[3] + m_rules.RuleCode[4];
         try {
-            rsTestLinks.setAbsolutePosition(position);
-            // The status as it is now: the user may have changed it while
-            // the pages were fetched.
-            const vb::Variant status = rsTestLinks.value(QStringLiteral("Status"));
-            rsTestLinks.Edit();
-            if (passed) {
-                rsTestLinks.setValue(QStringLiteral("Status"), 2);
-                rsTestLinks.setValue(QStringLiteral("Results"), 1);
-                rsTestLinks.setValue(QStringLiteral("LastSuccessfulTest"), QDateTime::currentDateTime());
-            } else {
-                rsTestLinks.setValue(QStringLiteral("Results"), sum);
-                if (sum > 3 && !status.isNull() && vb::CInt(status) == 2)
-                    rsTestLinks.setValue(QStringLiteral("Status"), 3);
-            }
-            rsTestLinks.setValue(QStringLiteral("TestQueue"), false);
-            rsTestLinks.Update();
+            const bool grouped = gDB.groupPending();
+            gDB.groupedWrite([&] {
+                rsTestLinks.setAbsolutePosition(position);
+                // The status as it is now: the user may have changed it while
+                // the pages were fetched.
+                const vb::Variant status = rsTestLinks.value(QStringLiteral("Status"));
+                rsTestLinks.Edit();
+                if (passed) {
+                    rsTestLinks.setValue(QStringLiteral("Status"), 2);
+                    rsTestLinks.setValue(QStringLiteral("Results"), 1);
+                    rsTestLinks.setValue(QStringLiteral("LastSuccessfulTest"), QDateTime::currentDateTime());
+                } else {
+                    rsTestLinks.setValue(QStringLiteral("Results"), sum);
+                    if (sum > 3 && !status.isNull() && vb::CInt(status) == 2)
+                        rsTestLinks.setValue(QStringLiteral("Status"), 3);
+                }
+                rsTestLinks.setValue(QStringLiteral("TestQueue"), false);
+                rsTestLinks.Update();
+            });
+            if (!grouped)
+                m_groupClock.start();
+            if (gDB.groupPending() && m_groupClock.elapsed() >= kResultsGroupMs)
+                gDB.commitGroup();
         } catch (const vb::VbError &e) {
             if (!isDeleted(e))
                 throw;

@@ -74,6 +74,8 @@ private slots:
     void emptyQueueAndNoConnection();
     void clearResultsRollsBackAFailure();
     void errorLeavesTheRunWithALine();
+    void resultsInTheFileHoweverTheRunEnds_data();
+    void resultsInTheFileHoweverTheRunEnds();
     void clearResultsLogOption_data();
     void clearResultsLogOption();
 
@@ -613,6 +615,61 @@ void tst_LinkTest::errorLeavesTheRunWithALine()
     const QByteArray record = errors.readAll();
     QVERIFY2(record.contains("\"clsHTTP\",\"CheckLinks\"") && record.contains("\"91\""), record.constData());
     QVERIFY(readLink(id).testQueue.toBool());
+}
+
+void tst_LinkTest::resultsInTheFileHoweverTheRunEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QList<int>>("written"); // which of the three links the file holds as tested
+    QTest::newRow("to the end") << "" << QList<int>{1, 1, 1};
+    QTest::newRow("stopped") << "stop" << QList<int>{1, 1, 0};
+    QTest::newRow("a write that fails") << "fail" << QList<int>{1, 0, 0};
+}
+
+// Once the run is over, the file itself (a copy of it, read by no
+// connection of the program) holds every result the run wrote, and nothing
+// waits in an open transaction.
+void tst_LinkTest::resultsInTheFileHoweverTheRunEnds()
+{
+    QFETCH(QString, end);
+    QFETCH(QList<int>, written);
+    Program &p = *m_program;
+    p.add("tblSites", site("Alpha", kAlphaHome, "", "", {true, false, false, false}));
+    QList<qint32> ids;
+    for (const char *title : {"First", "Second", "Third"})
+        ids << p.add("tblLinkList", link("Alpha", QString::fromLatin1(title), page("back.html"), 2));
+    if (end == "fail")
+        p.db.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF TestQueue ON tblLinkList "
+                                    "WHEN OLD.Title = 'Second' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    frmMain *w = p.start(QStringLiteral("Alpha"));
+    QVERIFY(w);
+    watchLog(w);
+    int searches = 0;
+    m_onLine = [&](const QString &line) {
+        if (end == "stop" && line.startsWith(QLatin1String("Searching")) && ++searches == 3)
+            w->BigToolBarButtons[6]->trigger();
+    };
+    p.answerCheck(true);
+    p.testLinks();
+    QVERIFY(!w->busy().running());
+    QVERIFY(!gDB.groupPending());
+    QCOMPARE(gWorkspace.transactionDepth(), 0);
+    QCOMPARE(p.log().contains(L(1, true, "An error occured while checking links.")), end == "fail");
+
+    const QString copy = vb::App::PathOf(QStringLiteral("Data/copy.mdb"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(dbPath(), copy));
+    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+    dao::Database db = ws.OpenDatabase(copy, false, true, fixtures::kConnect);
+    dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"));
+    for (int i = 0; i < ids.size(); ++i) {
+        rs.FindFirst(dao::Criterion::equals(QStringLiteral("ID"), ids[i]));
+        QVERIFY(!rs.NoMatch());
+        QCOMPARE(!rs.value(QStringLiteral("TestQueue")).toBool(), bool(written[i]));
+        QCOMPARE(rs.value(QStringLiteral("Results")).isNull() ? -1 : rs.value(QStringLiteral("Results")).toInt(),
+                 written[i] ? 1 : -1);
+    }
+    ws.Close();
 }
 
 void tst_LinkTest::clearResultsLogOption_data()

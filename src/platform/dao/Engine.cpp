@@ -366,6 +366,12 @@ Database Workspace::OpenDatabase(const QString &path, bool exclusive, bool readO
     return out;
 }
 
+void Database::groupedWrite(const std::function<void()> &write) const { impl().c().groupedWrite(write); }
+
+void Database::commitGroup() const { impl().c().commitGroup(); }
+
+bool Database::groupPending() const { return d && d->conn->isOpen() && d->conn->groupPending(); }
+
 void Workspace::BeginTrans()
 {
     WorkspaceImpl &w = impl();

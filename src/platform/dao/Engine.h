@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace dao {
 
@@ -39,6 +40,16 @@ public:
     // DOUBLE, DATETEXT), their NOT NULL and DEFAULT clauses. Tables already
     // recorded are left as they are.
     void registerTableDesigns() const;
+
+    // Writes of results that can be made again, which may wait a moment to
+    // be made durable: the ones made inside groupedWrite join one open
+    // transaction, and commitGroup commits it. Nothing else joins it: any
+    // other write through this database, a workspace transaction, Close,
+    // and any use of the file by another database handle of the process
+    // commit it first; a write that fails in it commits what came before.
+    void groupedWrite(const std::function<void()> &write) const;
+    void commitGroup() const;
+    bool groupPending() const;
 
     void Close();
 

@@ -15,7 +15,7 @@ namespace dao::detail {
 
 // ---- Stmt ---------------------------------------------------------------
 
-Stmt::Stmt(Stmt &&o) noexcept : m_db(o.m_db), m_st(o.m_st), m_owned(o.m_owned)
+Stmt::Stmt(Stmt &&o) noexcept : m_db(o.m_db), m_st(o.m_st), m_owned(o.m_owned), m_conn(o.m_conn)
 {
     o.m_st = nullptr;
 }
@@ -27,6 +27,7 @@ Stmt &Stmt::operator=(Stmt &&o) noexcept
         m_db = o.m_db;
         m_st = o.m_st;
         m_owned = o.m_owned;
+        m_conn = o.m_conn;
         o.m_st = nullptr;
     }
     return *this;
@@ -107,6 +108,8 @@ void Stmt::bindInt64(int index, qint64 v)
 
 bool Stmt::step()
 {
+    if (m_conn)
+        m_conn->beforeStatement(m_st);
     const int rc = sqlite3_step(m_st);
     if (rc == SQLITE_ROW)
         return true;
@@ -281,6 +284,24 @@ std::shared_ptr<std::atomic<quint64>> commitsOf(const QString &path)
     return c;
 }
 
+// One record per file of the connection that holds a group of writes open.
+std::shared_ptr<std::atomic<Connection *>> groupOf(const QString &path)
+{
+    static std::mutex lock;
+    static QHash<QString, std::weak_ptr<std::atomic<Connection *>>> holders;
+    QString key = QFileInfo(path).canonicalFilePath();
+    if (key.isEmpty())
+        key = QFileInfo(path).absoluteFilePath();
+    const std::lock_guard<std::mutex> hold(lock);
+    auto &w = holders[key];
+    auto h = w.lock();
+    if (!h) {
+        h = std::make_shared<std::atomic<Connection *>>(nullptr);
+        w = h;
+    }
+    return h;
+}
+
 int countCommit(void *counter)
 {
     ++*static_cast<std::atomic<quint64> *>(counter);
@@ -289,7 +310,8 @@ int countCommit(void *counter)
 
 } // namespace
 
-Connection::Connection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)), m_commits(commitsOf(m_path))
+Connection::Connection(sqlite3 *db, QString path)
+    : m_db(db), m_path(std::move(path)), m_commits(commitsOf(m_path)), m_groupOfFile(groupOf(m_path))
 {
     sqlite3_commit_hook(m_db, countCommit, m_commits.get());
 }
@@ -306,6 +328,13 @@ void Connection::close()
 {
     if (!m_db)
         return;
+    if (m_groupOpen) {
+        try {
+            commitGroup();
+        } catch (const vb::VbError &) {
+            // Rolled back: nothing is left open below.
+        }
+    }
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     for (sqlite3_stmt *st : std::as_const(m_cache))
@@ -319,37 +348,107 @@ void Connection::close()
 Stmt Connection::cached(const QString &sql)
 {
     ensureOpen();
+    othersCommitGroups();
     auto it = m_cache.find(sql);
     if (it != m_cache.end())
-        return Stmt(m_db, it.value(), false);
+        return Stmt(m_db, it.value(), false, this);
     sqlite3_stmt *st = nullptr;
     const QByteArray u = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &st, nullptr);
     if (rc != SQLITE_OK)
         raiseSqlite(m_db, rc);
     m_cache.insert(sql, st);
-    return Stmt(m_db, st, false);
+    return Stmt(m_db, st, false, this);
 }
 
 Stmt Connection::prepare(const QString &sql)
 {
     ensureOpen();
+    othersCommitGroups();
     sqlite3_stmt *st = nullptr;
     const QByteArray u = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &st, nullptr);
     if (rc != SQLITE_OK)
         raiseSqlite(m_db, rc);
-    return Stmt(m_db, st, true);
+    return Stmt(m_db, st, true, this);
 }
 
 void Connection::exec(const QString &sql)
 {
     ensureOpen();
+    othersCommitGroups();
+    if (m_groupOpen && m_groupWriting == 0)
+        commitGroup();
     char *msg = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &msg);
     sqlite3_free(msg);
     if (rc != SQLITE_OK)
         raiseSqlite(m_db, sqlite3_extended_errcode(m_db));
+}
+
+void Connection::othersCommitGroups()
+{
+    // Another connection of the file reads or writes: it must find the
+    // grouped writes in the file, and never wait for them.
+    Connection *holder = m_groupOfFile->load();
+    if (holder && holder != this)
+        holder->commitGroup();
+}
+
+void Connection::beforeStatement(sqlite3_stmt *st)
+{
+    // A write of anyone else is made durable on its own, outside the group.
+    if (m_groupOpen && m_groupWriting == 0 && !sqlite3_stmt_busy(st) && !sqlite3_stmt_readonly(st))
+        commitGroup();
+}
+
+void Connection::groupedWrite(const std::function<void()> &write)
+{
+    ensureOpen();
+    othersCommitGroups();
+    // Inside a workspace transaction the write belongs to that one.
+    if (!m_groupOpen && transDepth == 0 && sqlite3_get_autocommit(m_db)) {
+        exec(QStringLiteral("BEGIN"));
+        m_groupOpen = true;
+        m_groupOfFile->store(this);
+    }
+    ++m_groupWriting;
+    try {
+        write();
+    } catch (...) {
+        --m_groupWriting;
+        // What the group held before the failed write is kept.
+        if (m_groupOpen) {
+            try {
+                commitGroup();
+            } catch (const vb::VbError &) {
+            }
+        }
+        throw;
+    }
+    --m_groupWriting;
+}
+
+void Connection::commitGroup()
+{
+    if (!m_groupOpen)
+        return;
+    m_groupOpen = false;
+    Connection *self = this;
+    m_groupOfFile->compare_exchange_strong(self, nullptr);
+    if (!m_db || sqlite3_get_autocommit(m_db)) {
+        // The engine already ended it (a failed statement rolled it back).
+        ++m_bump;
+        return;
+    }
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int ext = sqlite3_extended_errcode(m_db);
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        ++m_bump;
+        raiseSqlite(m_db, ext);
+    }
 }
 
 quint64 Connection::localVersion() const

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -20,10 +21,15 @@ namespace dao::detail {
 
 // One prepared statement; resets itself when the holder goes out of scope so
 // a cached statement never keeps a read transaction open.
+class Connection;
+
 class Stmt {
 public:
     Stmt() = default;
-    Stmt(sqlite3 *db, sqlite3_stmt *st, bool owned) : m_db(db), m_st(st), m_owned(owned) {}
+    Stmt(sqlite3 *db, sqlite3_stmt *st, bool owned, Connection *conn = nullptr)
+        : m_db(db), m_st(st), m_owned(owned), m_conn(conn)
+    {
+    }
     Stmt(Stmt &&o) noexcept;
     Stmt &operator=(Stmt &&o) noexcept;
     Stmt(const Stmt &) = delete;
@@ -52,6 +58,7 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_st = nullptr;
     bool m_owned = false;
+    Connection *m_conn = nullptr;
 };
 
 // Raises the engine error that matches an SQLite result code.
@@ -153,6 +160,17 @@ public:
     // Savepoint depth, driven by the workspace.
     int transDepth = 0;
 
+    // Writes that may wait to be made durable together (results that can
+    // be made again): inside groupedWrite they join one open transaction,
+    // which commitGroup commits. Nothing else ever lands in it: any other
+    // write through this connection, a workspace transaction, and any use
+    // of the file by another connection of the process commit it first.
+    void groupedWrite(const std::function<void()> &write);
+    void commitGroup();
+    bool groupPending() const { return m_groupOpen; }
+    // Called before a statement runs; cheap unless a group is open.
+    void beforeStatement(sqlite3_stmt *st);
+
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -164,6 +182,10 @@ private:
     QHash<QString, std::shared_ptr<QueryDesign>> m_queries;
     bool m_queriesLoaded = false;
     bool m_sequenceReady = false;
+    bool m_groupOpen = false;
+    int m_groupWriting = 0;
+    std::shared_ptr<std::atomic<Connection *>> m_groupOfFile; // the connection of the file with a group open
+    void othersCommitGroups();
     void ensureSequence();
     void loadTables();
     void loadQueries();
