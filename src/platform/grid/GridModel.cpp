@@ -3,6 +3,7 @@
 #include "platform/runtime/VbError.h"
 
 #include <QBrush>
+#include <utility>
 
 namespace grid {
 
@@ -195,7 +196,7 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
         seen.insert(bm);
         QVector<QVariant> values(columns());
         for (int c = 0; c < columns(); ++c)
-            values[c] = buffer.value(taken, c);
+            values[c] = buffer.takeValue(taken, c);
         m_cache.put(bm, std::move(values));
         link(previous, bm, backwards);
         got << bm;
@@ -210,15 +211,22 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
     for (const QByteArray &bm : std::as_const(got)) {
         if (!m_rowLoaded)
             break;
-        m_loading = bm;
+        // The handler sets several style sets of the row; the view hears
+        // of the row once, when it is done.
+        const QByteArray outer = std::exchange(m_loading, bm);
+        const bool outerChanged = std::exchange(m_loadingChanged, false);
         try {
             m_rowLoaded(stamp(bm));
         } catch (const std::exception &) {
             // The row keeps the looks it has.
         }
-        m_loading.clear();
+        const bool changed = m_loadingChanged;
+        m_loading = outer;
+        m_loadingChanged = outerChanged;
         if (binding != m_binding)
             return false;
+        if (changed)
+            rowChanged(bm);
     }
     return true;
 }
@@ -445,6 +453,10 @@ Bookmark GridModel::currentBookmark() const { return stamp(m_current); }
 
 void GridModel::rowChanged(const QByteArray &row)
 {
+    if (!m_loading.isEmpty() && row == m_loading) {
+        m_loadingChanged = true;
+        return;
+    }
     const int r = row.isEmpty() ? -1 : int(m_window.indexOf(row));
     if (r >= 0 && columns() > 0)
         emit dataChanged(index(r, 0), index(r, columns() - 1));

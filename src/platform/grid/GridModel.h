@@ -160,6 +160,7 @@ private:
     bool m_pendingFill = false;
     bool m_bound = false; // no reads before the owner's first rebind
     QByteArray m_loading;
+    bool m_loadingChanged = false; // the loading row's looks changed
 
     QList<QByteArray> m_window;
     std::optional<int> m_top;

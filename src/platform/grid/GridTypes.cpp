@@ -2,6 +2,8 @@
 
 #include "platform/runtime/VbError.h"
 
+#include <utility>
+
 namespace grid {
 
 RowBuffer::RowBuffer(int requestedRows, int columnCount)
@@ -26,6 +28,12 @@ QVariant RowBuffer::value(int row, int column) const
 {
     check(row, column);
     return m_values[qsizetype(row) * m_columns + column];
+}
+
+QVariant RowBuffer::takeValue(int row, int column)
+{
+    check(row, column);
+    return std::exchange(m_values[qsizetype(row) * m_columns + column], QVariant());
 }
 
 void RowBuffer::setBookmark(int row, const QByteArray &bookmark)

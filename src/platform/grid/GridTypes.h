@@ -45,6 +45,8 @@ public:
     // Row and column out of range raise 9 (subscript out of range).
     void setValue(int row, int column, const QVariant &value);
     QVariant value(int row, int column) const;
+    // The value moved out; the cell is empty after it.
+    QVariant takeValue(int row, int column);
     void setBookmark(int row, const QByteArray &bookmark);
     QByteArray bookmark(int row) const;
 

@@ -27,13 +27,15 @@ struct CachedRow {
 class RowCache {
 public:
     explicit RowCache(int limit = 2000) : m_limit(limit) {}
+    RowCache(const RowCache &) = delete;
+    RowCache &operator=(const RowCache &) = delete;
 
     void clear();
     int size() const { return int(m_rows.size()); }
     int limit() const { return m_limit; }
     void setLimit(int rows) { m_limit = std::max(1, rows); }
 
-    bool contains(const QByteArray &bookmark) const { return m_rows.contains(bookmark); }
+    bool contains(const QByteArray &bookmark) const { return lookup(bookmark) != nullptr; }
     // Marks the row as just used.
     CachedRow *find(const QByteArray &bookmark);
     const CachedRow *peek(const QByteArray &bookmark) const;
@@ -49,9 +51,16 @@ private:
         CachedRow row;
         std::list<QByteArray>::iterator use;
     };
+    Entry *lookup(const QByteArray &bookmark) const;
+    void forget() const { m_memoKey = nullptr; m_memo = nullptr; }
+
     int m_limit;
     QHash<QByteArray, Entry> m_rows;
     std::list<QByteArray> m_use; // most recent at the back
+    // The row asked for last: a row coming in is asked for several times
+    // in a row (values, then style sets). Valid until the hash changes.
+    mutable const QByteArray *m_memoKey = nullptr;
+    mutable Entry *m_memo = nullptr;
 };
 
 } // namespace grid
