@@ -167,7 +167,12 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
     if (!m_reader || m_captions.isEmpty())
         return true;
     const quint64 binding = m_binding;
-    RowBuffer buffer(m_capacity, columns());
+    // The outermost read reuses one buffer; a read started from within the
+    // owner's handler has one of its own.
+    std::optional<RowBuffer> nested;
+    RowBuffer &buffer = m_reading > 0 ? nested.emplace(m_capacity, columns()) : m_buffer;
+    if (!nested)
+        buffer.reset(m_capacity, columns());
     ++m_reading;
     ++m_reads;
     bool failed = false;

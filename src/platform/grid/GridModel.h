@@ -156,6 +156,7 @@ private:
     RowCache m_cache;
     quint64 m_binding = 1;
     int m_reading = 0;
+    RowBuffer m_buffer{0, 0};
     int m_reads = 0;
     bool m_pendingFill = false;
     bool m_bound = false; // no reads before the owner's first rebind

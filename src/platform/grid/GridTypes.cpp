@@ -2,6 +2,7 @@
 
 #include "platform/runtime/VbError.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace grid {
@@ -10,6 +11,22 @@ RowBuffer::RowBuffer(int requestedRows, int columnCount)
     : m_requested(std::max(0, requestedRows)), m_columns(std::max(0, columnCount)),
       m_values(qsizetype(m_requested) * m_columns), m_bookmarks(m_requested)
 {
+}
+
+void RowBuffer::reset(int requestedRows, int columnCount)
+{
+    m_requested = std::max(0, requestedRows);
+    m_columns = std::max(0, columnCount);
+    m_rowsRead = -1;
+    const qsizetype cells = qsizetype(m_requested) * m_columns;
+    if (m_values.size() == cells)
+        std::fill(m_values.begin(), m_values.end(), QVariant());
+    else
+        m_values = QVector<QVariant>(cells);
+    if (m_bookmarks.size() == m_requested)
+        std::fill(m_bookmarks.begin(), m_bookmarks.end(), QByteArray());
+    else
+        m_bookmarks = QVector<QByteArray>(m_requested);
 }
 
 void RowBuffer::check(int row, int column) const

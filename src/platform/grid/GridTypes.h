@@ -38,6 +38,8 @@ private:
 class RowBuffer {
 public:
     RowBuffer(int requestedRows, int columnCount);
+    // Empty again, for a read of this shape; keeps the storage.
+    void reset(int requestedRows, int columnCount);
 
     int requestedRows() const { return m_requested; }
     int columnCount() const { return m_columns; }
