@@ -199,11 +199,17 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
         if (bm.isEmpty() || bm == start || seen.contains(bm))
             break;
         seen.insert(bm);
-        QVector<QVariant> values(columns());
-        for (int c = 0; c < columns(); ++c)
-            values[c] = buffer.takeValue(taken, c);
-        m_cache.put(bm, std::move(values));
-        link(previous, bm, backwards);
+        // Linked as link() does, the row before first: it is the row put
+        // last, so no lookup is needed for it.
+        if (previous.isEmpty())
+            (backwards ? m_last : m_first) = bm;
+        else if (CachedRow *r = m_cache.find(previous)) {
+            (backwards ? r->prev : r->next) = bm;
+            (backwards ? r->prevKnown : r->nextKnown) = true;
+        }
+        CachedRow &row = m_cache.put(bm, buffer.takeRow(taken));
+        (backwards ? row.next : row.prev) = previous;
+        (backwards ? row.nextKnown : row.prevKnown) = true;
         got << bm;
         previous = bm;
     }

@@ -8,8 +8,8 @@
 namespace grid {
 
 RowBuffer::RowBuffer(int requestedRows, int columnCount)
-    : m_requested(std::max(0, requestedRows)), m_columns(std::max(0, columnCount)),
-      m_values(qsizetype(m_requested) * m_columns), m_bookmarks(m_requested)
+    : m_requested(std::max(0, requestedRows)), m_columns(std::max(0, columnCount)), m_rows(m_requested),
+      m_bookmarks(m_requested)
 {
 }
 
@@ -18,11 +18,13 @@ void RowBuffer::reset(int requestedRows, int columnCount)
     m_requested = std::max(0, requestedRows);
     m_columns = std::max(0, columnCount);
     m_rowsRead = -1;
-    const qsizetype cells = qsizetype(m_requested) * m_columns;
-    if (m_values.size() == cells)
-        std::fill(m_values.begin(), m_values.end(), QVariant());
-    else
-        m_values = QVector<QVariant>(cells);
+    if (m_rows.size() == m_requested) {
+        for (QVector<QVariant> &r : m_rows)
+            if (!r.isEmpty())
+                r = QVector<QVariant>();
+    } else {
+        m_rows = QVector<QVector<QVariant>>(m_requested);
+    }
     if (m_bookmarks.size() == m_requested)
         std::fill(m_bookmarks.begin(), m_bookmarks.end(), QByteArray());
     else
@@ -35,22 +37,33 @@ void RowBuffer::check(int row, int column) const
         throw vb::VbError(vb::err::SubscriptOutOfRange);
 }
 
-void RowBuffer::setValue(int row, int column, const QVariant &value)
+QVariant &RowBuffer::cell(int row, int column)
 {
     check(row, column);
-    m_values[qsizetype(row) * m_columns + column] = value;
+    QVector<QVariant> &r = m_rows[row];
+    if (r.isEmpty())
+        r.resize(m_columns);
+    return r[column];
 }
+
+void RowBuffer::setValue(int row, int column, const QVariant &value) { cell(row, column) = value; }
+
+void RowBuffer::setValue(int row, int column, QVariant &&value) { cell(row, column) = std::move(value); }
 
 QVariant RowBuffer::value(int row, int column) const
 {
     check(row, column);
-    return m_values[qsizetype(row) * m_columns + column];
+    return m_rows[row].value(column);
 }
 
-QVariant RowBuffer::takeValue(int row, int column)
+QVector<QVariant> RowBuffer::takeRow(int row)
 {
-    check(row, column);
-    return std::exchange(m_values[qsizetype(row) * m_columns + column], QVariant());
+    if (row < 0 || row >= m_requested)
+        throw vb::VbError(vb::err::SubscriptOutOfRange);
+    QVector<QVariant> values = std::exchange(m_rows[row], QVector<QVariant>());
+    if (values.size() != m_columns)
+        values.resize(m_columns);
+    return values;
 }
 
 void RowBuffer::setBookmark(int row, const QByteArray &bookmark)

@@ -4,14 +4,21 @@ namespace grid {
 
 RowCache::Entry *RowCache::lookup(const QByteArray &bookmark) const
 {
-    if (m_memo && *m_memoKey == bookmark)
-        return m_memo;
+    for (const Memo &m : m_memo)
+        if (m.entry && *m.key == bookmark)
+            return m.entry;
     const auto it = m_rows.constFind(bookmark);
     if (it == m_rows.cend())
         return nullptr;
-    m_memoKey = &it.key();
-    m_memo = const_cast<Entry *>(&it.value());
-    return m_memo;
+    Entry *e = const_cast<Entry *>(&it.value());
+    remember(&it.key(), e);
+    return e;
+}
+
+void RowCache::remember(const QByteArray *key, Entry *entry) const
+{
+    m_memo[1] = m_memo[0];
+    m_memo[0] = Memo{key, entry};
 }
 
 void RowCache::clear()
@@ -53,9 +60,8 @@ CachedRow &RowCache::put(const QByteArray &bookmark, QVector<QVariant> values)
     e.use = std::prev(m_use.end());
     forget(); // an insert may move every entry
     auto it = m_rows.insert(bookmark, std::move(e));
-    m_memoKey = &it.key();
-    m_memo = &it.value();
-    return m_memo->row;
+    remember(&it.key(), &it.value());
+    return it->row;
 }
 
 void RowCache::remove(const QByteArray &bookmark)

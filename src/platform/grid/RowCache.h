@@ -52,15 +52,20 @@ private:
         std::list<QByteArray>::iterator use;
     };
     Entry *lookup(const QByteArray &bookmark) const;
-    void forget() const { m_memoKey = nullptr; m_memo = nullptr; }
+    void remember(const QByteArray *key, Entry *entry) const;
+    void forget() const { m_memo[0] = m_memo[1] = Memo(); }
 
     int m_limit;
     QHash<QByteArray, Entry> m_rows;
     std::list<QByteArray> m_use; // most recent at the back
-    // The row asked for last: a row coming in is asked for several times
-    // in a row (values, then style sets). Valid until the hash changes.
-    mutable const QByteArray *m_memoKey = nullptr;
-    mutable Entry *m_memo = nullptr;
+    // The two rows asked for last: a row coming in is asked for several
+    // times in a row (linked to the one before it, its values, its style
+    // sets). Valid until the hash changes.
+    struct Memo {
+        const QByteArray *key = nullptr;
+        Entry *entry = nullptr;
+    };
+    mutable Memo m_memo[2];
 };
 
 } // namespace grid
