@@ -190,15 +190,25 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
         return true;
 
     const int n = buffer.rowsRead();
+    // A screenful is looked through for a row delivered twice; only a
+    // large read is worth a set.
+    constexpr int kScanRows = 64;
     QSet<QByteArray> seen;
+    const auto twice = [&](const QByteArray &bm) {
+        if (n <= kScanRows)
+            return got.contains(bm);
+        if (seen.contains(bm))
+            return true;
+        seen.insert(bm);
+        return false;
+    };
     QByteArray previous = start;
     int taken = 0;
     for (; taken < n; ++taken) {
         const QByteArray bm = buffer.bookmark(taken);
         // A row without a bookmark, or one delivered twice, ends the rows.
-        if (bm.isEmpty() || bm == start || seen.contains(bm))
+        if (bm.isEmpty() || bm == start || twice(bm))
             break;
-        seen.insert(bm);
         // Linked as link() does, the row before first: it is the row put
         // last, so no lookup is needed for it.
         if (previous.isEmpty())
