@@ -514,16 +514,33 @@ QString frmMain::emailQueueStyle(const QString &value)
 
 QString frmMain::statusStyle(const QString &value)
 {
-    static const char *names[] = {"Offer", "Pending", "Active", "Broken", "Inactive", "Declined"};
-    for (int s = 0; s < 6; ++s)
-        if (value == QString::number(s))
-            return QString::fromLatin1(names[s]);
+    // Asked for every row that comes into the grid: one digit, no number
+    // texts built for the comparison.
+    static const QString names[] = {QStringLiteral("Offer"), QStringLiteral("Pending"), QStringLiteral("Active"),
+                                    QStringLiteral("Broken"), QStringLiteral("Inactive"), QStringLiteral("Declined")};
+    if (value.size() == 1 && value[0] >= u'0' && value[0] <= u'5')
+        return names[value[0].unicode() - u'0'];
     return QString();
 }
 
 QString frmMain::resultsStyle(const QString &value)
 {
-    const double n = value.trimmed().isEmpty() ? 0 : value.toDouble();
+    // Results are mostly a short whole number: read it digit by digit and
+    // leave anything else to the full number parse.
+    double n = 0;
+    bool digits = !value.isEmpty() && value.size() <= 9;
+    int whole = 0;
+    for (const QChar ch : value) {
+        if (ch < u'0' || ch > u'9') {
+            digits = false;
+            break;
+        }
+        whole = whole * 10 + (ch.unicode() - u'0');
+    }
+    if (digits)
+        n = whole;
+    else
+        n = value.trimmed().isEmpty() ? 0 : value.toDouble();
     if (n == 1)
         return QStringLiteral("GreenBall");
     if (n == 2)

@@ -3,6 +3,7 @@
 #include "platform/runtime/VbError.h"
 
 #include <QBrush>
+#include <utility>
 
 namespace grid {
 
@@ -166,7 +167,12 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
     if (!m_reader || m_captions.isEmpty())
         return true;
     const quint64 binding = m_binding;
-    RowBuffer buffer(m_capacity, columns());
+    // The outermost read reuses one buffer; a read started from within the
+    // owner's handler has one of its own.
+    std::optional<RowBuffer> nested;
+    RowBuffer &buffer = m_reading > 0 ? nested.emplace(m_capacity, columns()) : m_buffer;
+    if (!nested)
+        buffer.reset(m_capacity, columns());
     ++m_reading;
     ++m_reads;
     bool failed = false;
@@ -184,20 +190,36 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
         return true;
 
     const int n = buffer.rowsRead();
+    // A screenful is looked through for a row delivered twice; only a
+    // large read is worth a set.
+    constexpr int kScanRows = 64;
     QSet<QByteArray> seen;
+    const auto twice = [&](const QByteArray &bm) {
+        if (n <= kScanRows)
+            return got.contains(bm);
+        if (seen.contains(bm))
+            return true;
+        seen.insert(bm);
+        return false;
+    };
     QByteArray previous = start;
     int taken = 0;
     for (; taken < n; ++taken) {
         const QByteArray bm = buffer.bookmark(taken);
         // A row without a bookmark, or one delivered twice, ends the rows.
-        if (bm.isEmpty() || bm == start || seen.contains(bm))
+        if (bm.isEmpty() || bm == start || twice(bm))
             break;
-        seen.insert(bm);
-        QVector<QVariant> values(columns());
-        for (int c = 0; c < columns(); ++c)
-            values[c] = buffer.value(taken, c);
-        m_cache.put(bm, std::move(values));
-        link(previous, bm, backwards);
+        // Linked as link() does, the row before first: it is the row put
+        // last, so no lookup is needed for it.
+        if (previous.isEmpty())
+            (backwards ? m_last : m_first) = bm;
+        else if (CachedRow *r = m_cache.find(previous)) {
+            (backwards ? r->prev : r->next) = bm;
+            (backwards ? r->prevKnown : r->nextKnown) = true;
+        }
+        CachedRow &row = m_cache.put(bm, buffer.takeRow(taken));
+        (backwards ? row.next : row.prev) = previous;
+        (backwards ? row.nextKnown : row.prevKnown) = true;
         got << bm;
         previous = bm;
     }
@@ -210,15 +232,22 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
     for (const QByteArray &bm : std::as_const(got)) {
         if (!m_rowLoaded)
             break;
-        m_loading = bm;
+        // The handler sets several style sets of the row; the view hears
+        // of the row once, when it is done.
+        const QByteArray outer = std::exchange(m_loading, bm);
+        const bool outerChanged = std::exchange(m_loadingChanged, false);
         try {
             m_rowLoaded(stamp(bm));
         } catch (const std::exception &) {
             // The row keeps the looks it has.
         }
-        m_loading.clear();
+        const bool changed = m_loadingChanged;
+        m_loading = outer;
+        m_loadingChanged = outerChanged;
         if (binding != m_binding)
             return false;
+        if (changed)
+            rowChanged(bm);
     }
     return true;
 }
@@ -445,6 +474,10 @@ Bookmark GridModel::currentBookmark() const { return stamp(m_current); }
 
 void GridModel::rowChanged(const QByteArray &row)
 {
+    if (!m_loading.isEmpty() && row == m_loading) {
+        m_loadingChanged = true;
+        return;
+    }
     const int r = row.isEmpty() ? -1 : int(m_window.indexOf(row));
     if (r >= 0 && columns() > 0)
         emit dataChanged(index(r, 0), index(r, columns() - 1));

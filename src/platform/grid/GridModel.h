@@ -156,10 +156,12 @@ private:
     RowCache m_cache;
     quint64 m_binding = 1;
     int m_reading = 0;
+    RowBuffer m_buffer{0, 0};
     int m_reads = 0;
     bool m_pendingFill = false;
     bool m_bound = false; // no reads before the owner's first rebind
     QByteArray m_loading;
+    bool m_loadingChanged = false; // the loading row's looks changed
 
     QList<QByteArray> m_window;
     std::optional<int> m_top;

@@ -2,12 +2,33 @@
 
 #include "platform/runtime/VbError.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace grid {
 
 RowBuffer::RowBuffer(int requestedRows, int columnCount)
-    : m_requested(std::max(0, requestedRows)), m_columns(std::max(0, columnCount)),
-      m_values(qsizetype(m_requested) * m_columns), m_bookmarks(m_requested)
+    : m_requested(std::max(0, requestedRows)), m_columns(std::max(0, columnCount)), m_rows(m_requested),
+      m_bookmarks(m_requested)
 {
+}
+
+void RowBuffer::reset(int requestedRows, int columnCount)
+{
+    m_requested = std::max(0, requestedRows);
+    m_columns = std::max(0, columnCount);
+    m_rowsRead = -1;
+    if (m_rows.size() == m_requested) {
+        for (QVector<QVariant> &r : m_rows)
+            if (!r.isEmpty())
+                r = QVector<QVariant>();
+    } else {
+        m_rows = QVector<QVector<QVariant>>(m_requested);
+    }
+    if (m_bookmarks.size() == m_requested)
+        std::fill(m_bookmarks.begin(), m_bookmarks.end(), QByteArray());
+    else
+        m_bookmarks = QVector<QByteArray>(m_requested);
 }
 
 void RowBuffer::check(int row, int column) const
@@ -16,16 +37,33 @@ void RowBuffer::check(int row, int column) const
         throw vb::VbError(vb::err::SubscriptOutOfRange);
 }
 
-void RowBuffer::setValue(int row, int column, const QVariant &value)
+QVariant &RowBuffer::cell(int row, int column)
 {
     check(row, column);
-    m_values[qsizetype(row) * m_columns + column] = value;
+    QVector<QVariant> &r = m_rows[row];
+    if (r.isEmpty())
+        r.resize(m_columns);
+    return r[column];
 }
+
+void RowBuffer::setValue(int row, int column, const QVariant &value) { cell(row, column) = value; }
+
+void RowBuffer::setValue(int row, int column, QVariant &&value) { cell(row, column) = std::move(value); }
 
 QVariant RowBuffer::value(int row, int column) const
 {
     check(row, column);
-    return m_values[qsizetype(row) * m_columns + column];
+    return m_rows[row].value(column);
+}
+
+QVector<QVariant> RowBuffer::takeRow(int row)
+{
+    if (row < 0 || row >= m_requested)
+        throw vb::VbError(vb::err::SubscriptOutOfRange);
+    QVector<QVariant> values = std::exchange(m_rows[row], QVector<QVariant>());
+    if (values.size() != m_columns)
+        values.resize(m_columns);
+    return values;
 }
 
 void RowBuffer::setBookmark(int row, const QByteArray &bookmark)

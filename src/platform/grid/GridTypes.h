@@ -38,13 +38,18 @@ private:
 class RowBuffer {
 public:
     RowBuffer(int requestedRows, int columnCount);
+    // Empty again, for a read of this shape; keeps the storage.
+    void reset(int requestedRows, int columnCount);
 
     int requestedRows() const { return m_requested; }
     int columnCount() const { return m_columns; }
 
     // Row and column out of range raise 9 (subscript out of range).
     void setValue(int row, int column, const QVariant &value);
+    void setValue(int row, int column, QVariant &&value);
     QVariant value(int row, int column) const;
+    // The row's values moved out, one per column; the row is empty after it.
+    QVector<QVariant> takeRow(int row);
     void setBookmark(int row, const QByteArray &bookmark);
     QByteArray bookmark(int row) const;
 
@@ -58,7 +63,9 @@ private:
     int m_requested;
     int m_columns;
     int m_rowsRead = -1;
-    QVector<QVariant> m_values;
+    QVariant &cell(int row, int column);
+    // Each row's values, given their columns when the first one is set.
+    QVector<QVector<QVariant>> m_rows;
     QVector<QByteArray> m_bookmarks;
 };
 

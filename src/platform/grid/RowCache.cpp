@@ -2,46 +2,71 @@
 
 namespace grid {
 
+RowCache::Entry *RowCache::lookup(const QByteArray &bookmark) const
+{
+    for (const Memo &m : m_memo)
+        if (m.entry && *m.key == bookmark)
+            return m.entry;
+    const auto it = m_rows.constFind(bookmark);
+    if (it == m_rows.cend())
+        return nullptr;
+    Entry *e = const_cast<Entry *>(&it.value());
+    remember(&it.key(), e);
+    return e;
+}
+
+void RowCache::remember(const QByteArray *key, Entry *entry) const
+{
+    m_memo[1] = m_memo[0];
+    m_memo[0] = Memo{key, entry};
+}
+
 void RowCache::clear()
 {
+    forget();
     m_rows.clear();
     m_use.clear();
 }
 
 CachedRow *RowCache::find(const QByteArray &bookmark)
 {
-    auto it = m_rows.find(bookmark);
-    if (it == m_rows.end())
+    Entry *e = lookup(bookmark);
+    if (!e)
         return nullptr;
-    m_use.splice(m_use.end(), m_use, it->use);
-    return &it->row;
+    if (std::next(e->use) != m_use.end())
+        m_use.splice(m_use.end(), m_use, e->use);
+    return &e->row;
 }
 
 const CachedRow *RowCache::peek(const QByteArray &bookmark) const
 {
-    auto it = m_rows.constFind(bookmark);
-    return it == m_rows.constEnd() ? nullptr : &it->row;
+    const Entry *e = lookup(bookmark);
+    return e ? &e->row : nullptr;
 }
 
 CachedRow &RowCache::put(const QByteArray &bookmark, QVector<QVariant> values)
 {
-    auto it = m_rows.find(bookmark);
-    if (it != m_rows.end()) {
-        m_use.splice(m_use.end(), m_use, it->use);
-        it->row.values = std::move(values);
-        it->row.styles.resize(it->row.values.size());
-        return it->row;
+    if (Entry *held = lookup(bookmark)) {
+        if (std::next(held->use) != m_use.end())
+            m_use.splice(m_use.end(), m_use, held->use);
+        held->row.values = std::move(values);
+        held->row.styles.resize(held->row.values.size());
+        return held->row;
     }
     m_use.push_back(bookmark);
     Entry e;
     e.row.values = std::move(values);
     e.row.styles.resize(e.row.values.size());
     e.use = std::prev(m_use.end());
-    return m_rows.insert(bookmark, std::move(e))->row;
+    forget(); // an insert may move every entry
+    auto it = m_rows.insert(bookmark, std::move(e));
+    remember(&it.key(), &it.value());
+    return it->row;
 }
 
 void RowCache::remove(const QByteArray &bookmark)
 {
+    forget();
     auto it = m_rows.find(bookmark);
     if (it == m_rows.end())
         return;
@@ -51,6 +76,9 @@ void RowCache::remove(const QByteArray &bookmark)
 
 void RowCache::trim(const std::function<bool(const QByteArray &)> &pinned)
 {
+    if (int(m_rows.size()) <= m_limit)
+        return;
+    forget();
     auto it = m_use.begin();
     while (int(m_rows.size()) > m_limit && it != m_use.end()) {
         if (pinned && pinned(*it)) {

@@ -27,13 +27,15 @@ struct CachedRow {
 class RowCache {
 public:
     explicit RowCache(int limit = 2000) : m_limit(limit) {}
+    RowCache(const RowCache &) = delete;
+    RowCache &operator=(const RowCache &) = delete;
 
     void clear();
     int size() const { return int(m_rows.size()); }
     int limit() const { return m_limit; }
     void setLimit(int rows) { m_limit = std::max(1, rows); }
 
-    bool contains(const QByteArray &bookmark) const { return m_rows.contains(bookmark); }
+    bool contains(const QByteArray &bookmark) const { return lookup(bookmark) != nullptr; }
     // Marks the row as just used.
     CachedRow *find(const QByteArray &bookmark);
     const CachedRow *peek(const QByteArray &bookmark) const;
@@ -49,9 +51,21 @@ private:
         CachedRow row;
         std::list<QByteArray>::iterator use;
     };
+    Entry *lookup(const QByteArray &bookmark) const;
+    void remember(const QByteArray *key, Entry *entry) const;
+    void forget() const { m_memo[0] = m_memo[1] = Memo(); }
+
     int m_limit;
     QHash<QByteArray, Entry> m_rows;
     std::list<QByteArray> m_use; // most recent at the back
+    // The two rows asked for last: a row coming in is asked for several
+    // times in a row (linked to the one before it, its values, its style
+    // sets). Valid until the hash changes.
+    struct Memo {
+        const QByteArray *key = nullptr;
+        Entry *entry = nullptr;
+    };
+    mutable Memo m_memo[2];
 };
 
 } // namespace grid

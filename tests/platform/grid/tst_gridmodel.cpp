@@ -1,5 +1,6 @@
 #include "ScriptedView.h"
 #include "platform/grid/GridModel.h"
+#include "platform/grid/RowCache.h"
 #include "platform/runtime/VbError.h"
 
 #include <QSignalSpy>
@@ -59,6 +60,8 @@ private slots:
     void selectedRowsInOrder();
     void styleSetsChosenWhenRowsLoad();
     void cacheStaysBounded();
+    void cacheLookupsAfterItChanges();
+    void readsStartedFromWithinReads();
     void handlerThatFailsOrMisbehaves();
 };
 
@@ -373,6 +376,91 @@ void tst_GridModel::cacheStaysBounded()
     // Far from where the cache still reaches, going back reads again.
     f.model.scrollToFirst();
     QCOMPARE(f.shown(), ScriptedView::range(0, 25));
+}
+
+void tst_GridModel::cacheLookupsAfterItChanges()
+{
+    // A row just looked up is answered again after rows came in, went out
+    // and the table grew, with its own values and looks.
+    grid::RowCache cache(50);
+    const auto key = [](int i) { return ScriptedView::bookmarkOf(i); };
+    cache.put(key(0), {0, QStringLiteral("zero")});
+    cache.find(key(0))->styles[1] = QStringLiteral("Kept");
+    for (int i = 1; i < 400; ++i) {
+        QCOMPARE(cache.find(key(i - 1))->values.value(0).toInt(), i - 1);
+        cache.put(key(i), {i, QStringLiteral("r%1").arg(i)});
+        if (i % 7 == 0)
+            cache.remove(key(i - 3));
+    }
+    QVERIFY(cache.contains(key(0)));
+    QCOMPARE(cache.peek(key(0))->styles.value(1), QStringLiteral("Kept"));
+    QVERIFY(!cache.contains(key(4)));
+    QVERIFY(cache.peek(key(11)) == nullptr);
+    QCOMPARE(cache.find(key(398))->values.value(1).toString(), QStringLiteral("r398"));
+    // Put again: new values, the looks stay.
+    cache.put(key(0), {100, QStringLiteral("again")});
+    QCOMPARE(cache.peek(key(0))->values.value(0).toInt(), 100);
+    QCOMPARE(cache.peek(key(0))->styles.value(1), QStringLiteral("Kept"));
+    cache.trim([&](const QByteArray &b) { return b == key(0); });
+    QCOMPARE(cache.size(), 50);
+    QVERIFY(cache.contains(key(0)));
+    QVERIFY(!cache.contains(key(1)));
+    QCOMPARE(cache.find(key(399))->values.value(1).toString(), QStringLiteral("r399"));
+    cache.clear();
+    QVERIFY(!cache.contains(key(399)));
+    QVERIFY(cache.find(key(0)) == nullptr);
+}
+
+void tst_GridModel::readsStartedFromWithinReads()
+{
+    // The owner's handler asks for a row far off while it fills a screen,
+    // and the row-loaded handler does the same for each row: every row
+    // keeps its own values, and each row's look lands on that row.
+    Fixture f(200, 10);
+    f.view.during = [&](int call) {
+        if (call == 1)
+            QCOMPARE(f.model.cellValue(ScriptedView::bookmarkOf(150), 2).toString(), QStringLiteral("r150c2"));
+    };
+    QList<int> farReads;
+    f.model.setRowLoadedHandler([&](const Bookmark &b) {
+        const int id = f.model.cellValue(b, 0).toInt();
+        if (id < 10) {
+            const int far = 100 + 10 * id;
+            farReads << f.model.cellValue(ScriptedView::bookmarkOf(far), 0).toInt();
+            QVERIFY(f.model.loadingRow() == b);
+        }
+        f.model.setCellStyleSet(f.model.loadingRow(), 1, QStringLiteral("S%1").arg(id));
+        f.model.setCellStyleSet(f.model.loadingRow(), 2, QStringLiteral("T%1").arg(id));
+    });
+    f.model.rebind();
+    QCOMPARE(f.shown(), ScriptedView::range(0, 10));
+    QCOMPARE(farReads, (QList<int>{100, 110, 120, 130, 140, 150, 160, 170, 180, 190}));
+    for (int r = 0; r < 10; ++r) {
+        const Bookmark b = f.model.rowBookmark(r);
+        QCOMPARE(f.model.data(f.model.index(r, 2), Qt::DisplayRole).toString(), QStringLiteral("r%1c2").arg(r));
+        QCOMPARE(f.model.cellStyleSet(b, 1), QStringLiteral("S%1").arg(r));
+        QCOMPARE(f.model.cellStyleSet(b, 2), QStringLiteral("T%1").arg(r));
+    }
+    QCOMPARE(f.model.cellStyleSet(ScriptedView::bookmarkOf(150), 1), QStringLiteral("S150"));
+
+    // Read again while shown: the view hears of every row whose looks or
+    // values came in, and shows the new ones.
+    f.view.during = {};
+    f.model.setRowLoadedHandler([&](const Bookmark &b) {
+        f.model.setCellStyleSet(b, 1, QStringLiteral("First"));
+        f.model.setCellStyleSet(b, 1, QStringLiteral("Again%1").arg(f.model.cellValue(b, 0).toInt()));
+    });
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    f.model.refresh();
+    QSet<int> told;
+    for (const QList<QVariant> &args : changed) {
+        const QModelIndex from = args.at(0).toModelIndex(), to = args.at(1).toModelIndex();
+        for (int r = from.row(); r <= to.row(); ++r)
+            told.insert(r);
+    }
+    QCOMPARE(told.size(), 10);
+    for (int r = 0; r < 10; ++r)
+        QCOMPARE(f.model.cellStyleSet(f.model.rowBookmark(r), 1), QStringLiteral("Again%1").arg(r));
 }
 
 void tst_GridModel::handlerThatFailsOrMisbehaves()
