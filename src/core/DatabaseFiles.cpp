@@ -174,7 +174,17 @@ void replaceWith(const QString &file, const QString &target)
 
 void removeLeftover(const QString &path)
 {
-    for (const QString &p : {path, path + QStringLiteral("-journal")})
+    // The engine writes a compacted or rebuilt copy under a unique name
+    // beside the one it is to take ("<name>.compact-XXXXXX"), so a run
+    // broken off while writing leaves that file behind as well.
+    const QFileInfo fi(path);
+    QStringList leftovers{path, path + QStringLiteral("-journal")};
+    const QStringList unique = fi.dir().entryList(
+        {fi.fileName() + QStringLiteral(".compact-??????*"), fi.fileName() + QStringLiteral(".repair-??????*")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : unique)
+        leftovers << fi.dir().filePath(name);
+    for (const QString &p : std::as_const(leftovers))
         if (QFileInfo::exists(p) && !QFile::remove(p))
             vb::raise(vb::err::PermissionDenied,
                 QStringLiteral("The file %1 is left from an earlier run and cannot be removed.").arg(QDir::toNativeSeparators(p)));

@@ -69,7 +69,12 @@ bool killDuring(const std::function<void(int ready)> &work, const std::function<
         ::waitpid(pid, &status, 0);
     }
     ::close(fds[0]);
-    return ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!ready || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+        qWarning("the child was %s; it %s with %d", ready ? "at the point" : "never at the point",
+                 WIFSIGNALED(status) ? "was ended by signal" : "exited", WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        return false;
+    }
+    return true;
 }
 
 // In the child: tell the parent once the copy has written its first block,
@@ -183,16 +188,29 @@ void tst_CrashSafety::killedDuringRestoreCopy()
 void tst_CrashSafety::killedDuringCompaction()
 {
     const QByteArray live = maintfix::digest(m_db);
+    const QDir folder = QFileInfo(m_db).dir();
+    // Every file beside the database: what a compaction writes and leaves.
+    const auto others = [&] {
+        QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QFileInfo(m_db).fileName());
+        return names;
+    };
+    QVERIFY(others().isEmpty());
     const QString temp = dbfiles::compactName(m_db);
     QVERIFY(killDuring([&](int) { dbfiles::compactInPlace(m_db, CompactLocale(), kConnect); },
         // Killed once the compacted copy is being written.
-        [&] { return QFileInfo(temp).size() > 1 << 20; }));
-    QVERIFY(QFileInfo::exists(temp));
+        [&] {
+            const QStringList names = others();
+            return names.size() == 1 && QFileInfo(folder.filePath(names.first())).size() > 1 << 20;
+        }));
+    const QStringList left = others();
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().startsWith(QFileInfo(temp).fileName() + QStringLiteral(".compact-")), qPrintable(left.first()));
     QCOMPARE(maintfix::digest(m_db), live);
     verifyWhole(m_db, m_rows);
-    // A later compaction replaces what the broken-off one left.
+    // A later compaction clears what the broken-off one left.
     dbfiles::compactInPlace(m_db, CompactLocale(), kConnect);
-    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(others(), QStringList());
     verifyWhole(m_db, m_rows);
 }
 
