@@ -65,6 +65,8 @@ struct Source {
     QVector<vb::Variant> values;
     void bindParams(Stmt &st) const;
     QString keysetSql(const QString &order) const;
+    // The key and every column of each row, in that order.
+    QString rowsSql(const QString &order) const;
 };
 
 // The keys of a recordset's rows, shared with its clones.
@@ -136,6 +138,14 @@ struct RecordsetImpl {
     bool fileCheckDue = true;
     const Keyset *pageKeyset = nullptr;
     bool forward = true;
+
+    // A forward-only recordset has no keys: one statement gives its rows in
+    // order as it walks, and holds its read of the file until the last.
+    bool forwardOnly = false;
+    Stmt cursor;
+    int cursorRows = 0; // rows reached so far
+    bool cursorEnd = false;
+    void cursorStep();
 
     void ensureOpen() const;
     void ensureUpdatable() const;

@@ -67,6 +67,17 @@ QString Source::keysetSql(const QString &order) const
     return s;
 }
 
+QString Source::rowsSql(const QString &order) const
+{
+    QString s = QStringLiteral("SELECT * FROM (SELECT %1.rowid AS pw_key, %2 FROM %3").arg(baseAlias, selectList, fromClause);
+    if (!whereClause.isEmpty())
+        s += QStringLiteral(" WHERE ") + whereClause;
+    s += QLatin1Char(')');
+    if (!order.isEmpty())
+        s += QStringLiteral(" ORDER BY ") + order;
+    return s;
+}
+
 int Keyset::find(qint64 key)
 {
     if (!indexBuilt) {
@@ -322,6 +333,22 @@ std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl>
         if (!byKey)
             src.orderClause = order.join(QStringLiteral(", "));
     }
+    if (type == dbOpenForwardOnly) {
+        if (byKey)
+            src.orderClause = descending ? QStringLiteral("pw_key DESC") : QStringLiteral("pw_key");
+        r->forwardOnly = true;
+        r->updatable = false;
+        r->keyset = std::make_shared<Keyset>();
+        r->keyset->family = newFamily();
+        r->keyset->builtDepth = c.transDepth;
+        // A statement of its own: a cached one could be reset under the walk.
+        r->cursor = c.prepare(src.rowsSql(src.orderClause));
+        src.bindParams(r->cursor);
+        r->src = std::move(src);
+        r->cursorStep();
+        db->recordsets.push_back(r);
+        return r;
+    }
     r->keyset = buildKeyset(c, src, src.orderClause, newFamily());
     if (byKey) {
         sortKeys(r->keyset->keys, descending);
@@ -332,6 +359,17 @@ std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl>
     r->firstLive();
     db->recordsets.push_back(r);
     return r;
+}
+
+void RecordsetImpl::cursorStep()
+{
+    if (cursor.raw() && cursor.step()) {
+        ++cursorRows;
+        return;
+    }
+    // Past the last row: the statement goes, and with it the read.
+    cursorEnd = true;
+    cursor = Stmt();
 }
 
 void RecordsetImpl::ensureOpen() const
@@ -511,6 +549,11 @@ const std::vector<vb::Variant> &RecordsetImpl::currentRow()
 vb::Variant RecordsetImpl::read(int col)
 {
     ensureOpen();
+    if (forwardOnly) {
+        if (cursorEnd || cursorRows == 0)
+            noCurrent();
+        return fromStored(columns[col].type, cursor.value(col + 1));
+    }
     if (mode != 0) {
         const auto it = buffer.constFind(col);
         if (it != buffer.cend())
@@ -748,24 +791,50 @@ RecordsetImpl &Recordset::impl() const
 }
 
 bool Recordset::isOpen() const { return d && d->open && d->db->conn->isOpen(); }
+RecordsetImpl &Recordset::keyed() const
+{
+    RecordsetImpl &r = impl();
+    if (r.forwardOnly)
+        vb::raise(err::NotSupportedForType, QStringLiteral("Operation is not supported for this type of object."),
+            QStringLiteral("DAO"));
+    return r;
+}
+
 bool Recordset::isUpdatable() const { return impl().updatable; }
-int Recordset::RecordCount() const { return impl().keyset->live(); }
+
+int Recordset::RecordCount() const
+{
+    const RecordsetImpl &r = impl();
+    return r.forwardOnly ? r.cursorRows : r.keyset->live();
+}
 
 bool Recordset::Bof() const
 {
     const RecordsetImpl &r = impl();
+    if (r.forwardOnly)
+        return r.cursorRows == 0;
     return r.pos < 0 || r.keyset->live() == 0;
 }
 
 bool Recordset::Eof() const
 {
     const RecordsetImpl &r = impl();
+    if (r.forwardOnly)
+        return r.cursorEnd;
     return r.pos >= int(r.keyset->keys.size()) || r.keyset->live() == 0 || (r.pos < 0 && r.keyset->keys.empty());
 }
 
 void Recordset::MoveFirst()
 {
     RecordsetImpl &r = impl();
+    if (r.forwardOnly) {
+        // Already there while on the first row; no way back after it.
+        if (r.cursorRows == 0)
+            noCurrent();
+        if (r.cursorRows > 1 || r.cursorEnd)
+            keyed();
+        return;
+    }
     if (r.keyset->live() == 0)
         noCurrent();
     r.mode = 0;
@@ -777,7 +846,7 @@ void Recordset::MoveFirst()
 
 void Recordset::MoveLast()
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     if (r.keyset->live() == 0)
         noCurrent();
     r.mode = 0;
@@ -790,6 +859,12 @@ void Recordset::MoveLast()
 void Recordset::MoveNext()
 {
     RecordsetImpl &r = impl();
+    if (r.forwardOnly) {
+        if (r.cursorEnd)
+            noCurrent();
+        r.cursorStep();
+        return;
+    }
     if (r.keyset->keys.empty() || r.pos >= int(r.keyset->keys.size()))
         noCurrent();
     r.mode = 0;
@@ -800,7 +875,7 @@ void Recordset::MoveNext()
 
 void Recordset::MovePrevious()
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     if (r.keyset->keys.empty() || r.pos < 0)
         noCurrent();
     r.mode = 0;
@@ -811,7 +886,7 @@ void Recordset::MovePrevious()
 
 int Recordset::AbsolutePosition() const
 {
-    const RecordsetImpl &r = impl();
+    const RecordsetImpl &r = keyed();
     if (!r.onRecord())
         return -1;
     if (r.keyset->deadCount == 0)
@@ -824,7 +899,7 @@ int Recordset::AbsolutePosition() const
 
 void Recordset::setAbsolutePosition(int position)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     if (position < 0 || position >= r.keyset->live())
         vb::raise(err::InvalidArgument, QStringLiteral("Invalid argument."), QStringLiteral("DAO"));
     int p = position;
@@ -886,14 +961,14 @@ bool readBookmark(const QByteArray &b, BookmarkParts &out)
 
 QByteArray Recordset::Bookmark() const
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.requireCurrent();
     return makeBookmark(r.keyset->family, r.keyset->keys[r.pos]);
 }
 
 void Recordset::setBookmark(const QByteArray &bookmark)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     BookmarkParts parts;
     if (!readBookmark(bookmark, parts) || parts.family != r.keyset->family)
         vb::raise(err::InvalidBookmark, QStringLiteral("Not a valid bookmark."), QStringLiteral("DAO"));
@@ -914,23 +989,23 @@ QByteArray Recordset::LastModified() const
     return makeBookmark(r.keyset->family, r.lastModified);
 }
 
-void Recordset::FindFirst(const Criterion &c) { impl().find(c, 0, true); }
+void Recordset::FindFirst(const Criterion &c) { keyed().find(c, 0, true); }
 
 void Recordset::FindNext(const Criterion &c)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.find(c, r.pos + 1, true);
 }
 
 void Recordset::FindLast(const Criterion &c)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.find(c, int(r.keyset->keys.size()) - 1, false);
 }
 
 void Recordset::FindPrevious(const Criterion &c)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.find(c, std::min(r.pos, int(r.keyset->keys.size())) - 1, false);
 }
 
@@ -1117,7 +1192,7 @@ void Recordset::Delete()
 
 void Recordset::Requery()
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.mode = 0;
     r.buffer.clear();
     r.keyset = buildKeyset(r.db->c(), r.src, r.src.orderClause, r.keyset->family);
@@ -1128,7 +1203,7 @@ void Recordset::Requery()
 
 Recordset Recordset::Clone() const
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     auto c = std::make_shared<RecordsetImpl>();
     c->db = r.db;
     c->src = r.src;
@@ -1151,14 +1226,14 @@ void Recordset::setSort(const QString &fields) { impl().sort = fields; }
 
 Recordset Recordset::OpenRecordset(int type) const
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     auto c = std::make_shared<RecordsetImpl>();
     c->db = r.db;
     c->src = r.src;
     c->columns = r.columns;
     c->columnIndex = r.columnIndex;
     c->base = r.base;
-    c->updatable = type != dbOpenSnapshot && !r.db->readOnly;
+    c->updatable = type != dbOpenSnapshot && type != dbOpenForwardOnly && !r.db->readOnly;
     c->rowSql = r.rowSql;
     auto ks = std::make_shared<Keyset>();
     ks->family = newFamily();
@@ -1218,8 +1293,10 @@ Recordset Recordset::OpenRecordset(int type) const
 
 void Recordset::Close()
 {
-    if (d)
+    if (d) {
         d->open = false;
+        d->cursor = Stmt(); // a walk not ended ends its read here
+    }
 }
 
 } // namespace dao

@@ -662,6 +662,135 @@ private slots:
         ws2.Close();
     }
 
+    // A forward-only walk gives the rows and values a dynaset of the same
+    // query gives, in its order, and counts the rows it reached.
+    void forwardOnlyWalksTheDynasetsRows_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("the query's order") << "";
+        QTest::newRow("sorted") << "Status DESC, Title";
+        QTest::newRow("counter key down") << "ID DESC";
+    }
+
+    void forwardOnlyWalksTheDynasetsRows()
+    {
+        QFETCH(QString, sort);
+        dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkListView"));
+        q.Parameters(QStringLiteral("Site")).setValue(awkwardSiteNames().at(1));
+        q.Parameters(QStringLiteral("IncludeAll")).setValue(true);
+        const auto rowsOf = [](dao::Recordset &rs, bool counting) {
+            QStringList out;
+            for (int n = 1; !rs.Eof(); rs.MoveNext(), ++n) {
+                if (counting && rs.RecordCount() != n)
+                    return QStringList{QStringLiteral("count %1 at row %2").arg(rs.RecordCount()).arg(n)};
+                QStringList row;
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    row << rs.Fields(i).Value().toString();
+                out << row.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        dao::Recordset dyn = q.OpenRecordset(dao::dbOpenDynaset, sort);
+        dao::Recordset fwd = q.OpenRecordset(dao::dbOpenForwardOnly, sort);
+        QCOMPARE(fwd.fieldNames(), dyn.fieldNames());
+        QVERIFY(!fwd.Bof());
+        fwd.MoveFirst(); // still on the first row: taken
+        const QStringList expected = rowsOf(dyn, false);
+        QCOMPARE(expected.size(), 6);
+        QCOMPARE(rowsOf(fwd, true), expected);
+        QCOMPARE(fwd.RecordCount(), 6);
+        QCOMPARE(PW_ERROR_OF(fwd.MoveNext()), int(vb::err::NoCurrentRecord));
+        QCOMPARE(PW_ERROR_OF(fwd.value(QStringLiteral("Title"))), int(vb::err::NoCurrentRecord));
+
+        q.Parameters(QStringLiteral("Site")).setValue(QStringLiteral("nobody"));
+        dao::Recordset none = q.OpenRecordset(dao::dbOpenForwardOnly);
+        QVERIFY(none.Bof() && none.Eof());
+        QCOMPARE(none.RecordCount(), 0);
+        QCOMPARE(PW_ERROR_OF(none.MoveFirst()), int(vb::err::NoCurrentRecord));
+    }
+
+    // What needs keys, or writes, is refused; MoveFirst only once past the
+    // first row.
+    void forwardOnlyRefusesWhatNeedsKeys_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("error");
+        const int refused = dao::err::NotSupportedForType;
+        QTest::newRow("first on the first row") << "first" << 0;
+        QTest::newRow("first after next") << "next first" << refused;
+        QTest::newRow("last") << "last" << refused;
+        QTest::newRow("previous") << "next previous" << refused;
+        QTest::newRow("position") << "position" << refused;
+        QTest::newRow("set position") << "setposition" << refused;
+        QTest::newRow("bookmark") << "bookmark" << refused;
+        QTest::newRow("find") << "find" << refused;
+        QTest::newRow("clone") << "clone" << refused;
+        QTest::newRow("requery") << "requery" << refused;
+        QTest::newRow("reopen") << "reopen" << refused;
+        QTest::newRow("edit") << "edit" << int(dao::err::CannotUpdateReadOnly);
+        QTest::newRow("add") << "add" << int(dao::err::CannotUpdateReadOnly);
+        QTest::newRow("delete") << "delete" << int(dao::err::CannotUpdateReadOnly);
+    }
+
+    void forwardOnlyRefusesWhatNeedsKeys()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, error);
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"), dao::dbOpenForwardOnly);
+        QVERIFY(!rs.isUpdatable());
+        const QString before = rs.value(QStringLiteral("Title")).toString();
+        int got = 0;
+        for (const QString &o : op.split(QLatin1Char(' '))) {
+            got = PW_ERROR_OF(
+                if (o == u"first") rs.MoveFirst();
+                else if (o == u"next") rs.MoveNext();
+                else if (o == u"last") rs.MoveLast();
+                else if (o == u"previous") rs.MovePrevious();
+                else if (o == u"position") rs.AbsolutePosition();
+                else if (o == u"setposition") rs.setAbsolutePosition(0);
+                else if (o == u"bookmark") rs.Bookmark();
+                else if (o == u"find") rs.FindFirst(QStringLiteral("Status = 1"));
+                else if (o == u"clone") rs.Clone();
+                else if (o == u"requery") rs.Requery();
+                else if (o == u"reopen") rs.OpenRecordset();
+                else if (o == u"edit") rs.Edit();
+                else if (o == u"add") rs.AddNew();
+                else if (o == u"delete") rs.Delete(););
+        }
+        QCOMPARE(got, error);
+        if (!op.startsWith(u"next"))
+            QCOMPARE(rs.value(QStringLiteral("Title")).toString(), before);
+        QCOMPARE(rs.editMode(), 0);
+    }
+
+    // The walk holds its read of the file only while rows remain: once
+    // past the last one, or closed, another connection can write.
+    void forwardOnlyEndsItsRead_data()
+    {
+        QTest::addColumn<bool>("closeEarly");
+        QTest::newRow("walked to the end") << false;
+        QTest::newRow("closed halfway") << true;
+    }
+
+    void forwardOnlyEndsItsRead()
+    {
+        QFETCH(bool, closeEarly);
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"), dao::dbOpenForwardOnly);
+        rs.MoveNext();
+        if (closeEarly)
+            rs.Close();
+        else
+            while (!rs.Eof())
+                rs.MoveNext();
+        dao::Workspace ws2 = dao::DBEngine::CreateWorkspace();
+        dao::Database db2 = ws2.OpenDatabase(db.Name(), false, false, kConnect);
+        const int written = PW_ERROR_OF(db2.Execute(QStringLiteral("UPDATE tblLinkList SET Title = 'written elsewhere'")));
+        ws2.Close();
+        QCOMPARE(written, 0);
+        dao::Recordset check = db.OpenRecordset(QStringLiteral("tblLinkList"), dao::dbOpenForwardOnly);
+        QCOMPARE(check.value(QStringLiteral("Title")).toString(), QStringLiteral("written elsewhere"));
+    }
+
     // A NUL is a character like any other: names that differ after it
     // are different names everywhere the database compares them.
     void textsWithNulAreComparedWhole()
