@@ -147,6 +147,18 @@ struct RecordsetImpl {
     bool cursorEnd = false;
     void cursorStep();
 
+    // What Update writes for one set of assigned fields, adding or editing:
+    // its statement text, and for an insert the stored defaults of the other
+    // fields. Kept, so that rows written alike build it once.
+    struct WritePlan {
+        std::vector<char> assigned; // by base field
+        bool adding = false;
+        QString sql;
+        QVector<vb::Variant> defaults; // bound after the assigned values
+    };
+    std::vector<WritePlan> writePlans;
+    const WritePlan &writePlan(const std::vector<char> &assigned, bool adding);
+
     void ensureOpen() const;
     void ensureUpdatable() const;
     int column(const QString &name) const;

@@ -372,6 +372,52 @@ void RecordsetImpl::cursorStep()
     cursor = Stmt();
 }
 
+const RecordsetImpl::WritePlan &RecordsetImpl::writePlan(const std::vector<char> &assigned, bool adding)
+{
+    for (const WritePlan &p : writePlans)
+        if (p.adding == adding && p.assigned == assigned)
+            return p;
+    WritePlan p;
+    p.assigned = assigned;
+    p.adding = adding;
+    QStringList names;
+    if (adding && !base.autoIncrementKey)
+        names << QStringLiteral("rowid");
+    for (int bf = 0; bf < int(assigned.size()); ++bf)
+        if (assigned[bf])
+            names << quoteIdent(base.fields[bf].name);
+    const QString table = quoteIdent(base.name);
+    if (adding) {
+        for (int bf = 0; bf < int(base.fields.size()); ++bf) {
+            const FieldDesign &f = base.fields[bf];
+            if (assigned[bf] || f.autoIncrement || vb::IsNull(f.defaultValue))
+                continue;
+            names << quoteIdent(f.name);
+            p.defaults << toStored(f, f.defaultValue);
+        }
+        if (names.isEmpty()) {
+            p.sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            p.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        }
+    } else {
+        QStringList sets;
+        for (const QString &n : std::as_const(names))
+            sets << n + QStringLiteral(" = ?");
+        p.sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QStringLiteral(", ")));
+    }
+    // Only a few ways of writing come back; a caller that writes every
+    // row differently does not make the list grow without end.
+    if (writePlans.size() >= 16)
+        writePlans.clear();
+    writePlans.push_back(std::move(p));
+    return writePlans.back();
+}
+
 void RecordsetImpl::ensureOpen() const
 {
     if (!open || !db->conn->isOpen())
@@ -1069,60 +1115,47 @@ void Recordset::Update()
         vb::raise(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."),
             QStringLiteral("DAO"));
     Connection &c = r.db->c();
-    QStringList names;
-    QVector<vb::Variant> values;
-    QVector<bool> assigned(r.base.fields.size(), false);
+    // Each base field once, with the first value assigned to it; the values
+    // are converted (and refused) in the fields' order.
+    const int fieldCount = int(r.base.fields.size());
+    std::vector<const vb::Variant *> given(fieldCount, nullptr);
     for (auto it = r.buffer.cbegin(); it != r.buffer.cend(); ++it) {
         const int bf = r.columns[it.key()].baseField;
-        const FieldDesign &f = r.base.fields[bf];
-        if (assigned[bf])
+        if (!given[bf])
+            given[bf] = &it.value();
+    }
+    std::vector<char> assigned(fieldCount, 0);
+    QVector<vb::Variant> values;
+    values.reserve(fieldCount + 1);
+    for (int bf = 0; bf < fieldCount; ++bf) {
+        if (!given[bf])
             continue;
-        assigned[bf] = true;
-        names << quoteIdent(f.name);
-        values << toStored(f, it.value());
+        assigned[bf] = 1;
+        values << toStored(r.base.fields[bf], *given[bf]);
     }
     if (r.mode == 2) {
-        for (int bf = 0; bf < r.base.fields.size(); ++bf) {
-            const FieldDesign &f = r.base.fields[bf];
-            if (assigned[bf] || f.autoIncrement || vb::IsNull(f.defaultValue))
-                continue;
-            names << quoteIdent(f.name);
-            values << toStored(f, f.defaultValue);
-        }
+        const RecordsetImpl::WritePlan &plan = r.writePlan(assigned, true);
         // Without an AUTOINCREMENT key the engine gives the rowid itself, one
         // the table never had, so that no recordset's key names a new row.
-        qint64 givenKey = 0;
-        if (!r.base.autoIncrementKey) {
-            givenKey = c.nextKey(r.base.name);
-            names.prepend(QStringLiteral("rowid"));
-            values.prepend(givenKey);
-        }
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(r.base.name));
-        } else {
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(r.base.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        }
-        Stmt st = c.cached(sql);
-        for (int i = 0; i < values.size(); ++i)
-            st.bind(i + 1, values[i]);
+        const bool givesKey = !r.base.autoIncrementKey;
+        const qint64 givenKey = givesKey ? c.nextKey(r.base.name) : 0;
+        Stmt st = c.cached(plan.sql);
+        int i = 1;
+        if (givesKey)
+            st.bindInt64(i++, givenKey);
+        for (const vb::Variant &v : std::as_const(values))
+            st.bind(i++, v);
+        for (const vb::Variant &v : plan.defaults)
+            st.bind(i++, v);
         st.step();
         const qint64 key = sqlite3_last_insert_rowid(c.db());
-        if (givenKey)
+        if (givesKey)
             c.keepKey(r.base.name, key);
         r.keyset->append(key, c.transDepth);
         r.lastModified = key;
     } else {
-        if (!names.isEmpty()) {
-            QStringList sets;
-            for (const QString &n : std::as_const(names))
-                sets << n + QStringLiteral(" = ?");
-            Stmt st = c.cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                   .arg(quoteIdent(r.base.name), sets.join(QStringLiteral(", "))));
+        if (!values.isEmpty()) {
+            Stmt st = c.cached(r.writePlan(assigned, false).sql);
             for (int i = 0; i < values.size(); ++i)
                 st.bind(i + 1, values[i]);
             st.bindInt64(int(values.size()) + 1, r.editKey);

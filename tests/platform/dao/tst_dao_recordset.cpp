@@ -419,6 +419,80 @@ private slots:
         QCOMPARE(other.value(QStringLiteral("Status")).toInt(), 2);
     }
 
+    // One recordset writing rows with changing sets of fields, adding and
+    // editing in turn: each row gets exactly what was assigned to it (in
+    // whatever order), the defaults elsewhere, and edits touch only the
+    // fields assigned.
+    void writesWithChangingFieldsKeepToTheirOwn_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");   // found by; assigned to every new row when text
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("defaulted");
+        QTest::addColumn<int>("defaultValue");
+        QTest::newRow("counter key") << "tblLinkList" << "ID" << "Title" << "HomePage" << "Status" << 0;
+        QTest::newRow("engine-given key") << "tblSites" << "SiteID" << "SiteName" << "SiteDescription" << "MailPort" << 25;
+    }
+
+    void writesWithChangingFieldsKeepToTheirOwn()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, other);
+        QFETCH(QString, defaulted);
+        QFETCH(int, defaultValue);
+        const bool keyAssigned = key != QLatin1String("ID");
+        dao::Recordset rs = db.OpenRecordset(table);
+        // (text, other) per row; a null one is left unassigned.
+        const QList<QPair<QVariant, QVariant>> plan = {
+            {QStringLiteral("a1"), QStringLiteral("o1")}, {QVariant(), QStringLiteral("o2")}, {QStringLiteral("a3"), QVariant()},
+            {QStringLiteral("a4"), QStringLiteral("o4")}, {QStringLiteral("a5"), QVariant()},
+        };
+        QList<QByteArray> marks;
+        for (int i = 0; i < plan.size(); ++i) {
+            rs.AddNew();
+            if (keyAssigned && i % 2)
+                rs.setValue(key, QStringLiteral("w%1").arg(i));
+            if (i % 2 && !plan[i].second.isNull())
+                rs.setValue(other, plan[i].second);
+            if (!plan[i].first.isNull())
+                rs.setValue(text, plan[i].first);
+            if (!(i % 2) && !plan[i].second.isNull())
+                rs.setValue(other, plan[i].second);
+            if (keyAssigned && !(i % 2))
+                rs.setValue(key, QStringLiteral("w%1").arg(i));
+            rs.Update();
+            marks << rs.LastModified();
+        }
+        // Edits of one field, then of the other, then of both.
+        const QStringList edits = {text, other, text + u'+' + other};
+        for (int i = 0; i < edits.size(); ++i) {
+            rs.setBookmark(marks[i]);
+            rs.Edit();
+            for (const QString &f : edits[i].split(u'+'))
+                rs.setValue(f, QStringLiteral("e%1").arg(i));
+            rs.Update();
+        }
+        // Read back through a recordset of its own, each row found by its key.
+        dao::Recordset check = db.OpenRecordset(table);
+        QSet<QString> keys;
+        for (int i = 0; i < plan.size(); ++i) {
+            rs.setBookmark(marks[i]);
+            const QVariant k = rs.value(key);
+            keys.insert(k.toString());
+            check.FindFirst(dao::Criterion::equals(key, k));
+            QVERIFY(!check.NoMatch());
+            const QVariant e = QStringLiteral("e%1").arg(i);
+            const QStringList edited = i < edits.size() ? edits[i].split(u'+') : QStringList();
+            QCOMPARE(check.value(text), edited.contains(text) ? e : plan[i].first);
+            QCOMPARE(check.value(other), edited.contains(other) ? e : plan[i].second);
+            QCOMPARE(check.value(defaulted).toInt(), defaultValue);
+        }
+        QCOMPARE(keys.size(), plan.size());
+    }
+
     void requeryUsesItsOwnParameters()
     {
         dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkList"));
