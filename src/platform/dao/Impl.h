@@ -105,6 +105,54 @@ struct Column {
     QString originColumn;
 };
 
+// The values Edit and AddNew collected, by column, in the order first
+// assigned; assigning a column again replaces its value. Clearing keeps the
+// room, as rows are mostly written one after another alike.
+class AssignedValues {
+    struct Entry {
+        int col;
+        vb::Variant value;
+    };
+    std::vector<Entry> m_entries;
+
+public:
+    class const_iterator {
+        const Entry *m_p;
+
+    public:
+        explicit const_iterator(const Entry *p) : m_p(p) {}
+        int key() const { return m_p->col; }
+        const vb::Variant &value() const { return m_p->value; }
+        const_iterator &operator++()
+        {
+            ++m_p;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_p == o.m_p; }
+        bool operator!=(const const_iterator &o) const { return m_p != o.m_p; }
+    };
+    const_iterator cbegin() const { return const_iterator(m_entries.data()); }
+    const_iterator cend() const { return const_iterator(m_entries.data() + m_entries.size()); }
+    const_iterator constFind(int col) const
+    {
+        for (const Entry &e : m_entries)
+            if (e.col == col)
+                return const_iterator(&e);
+        return cend();
+    }
+    void insert(int col, const vb::Variant &v)
+    {
+        for (Entry &e : m_entries) {
+            if (e.col == col) {
+                e.value = v;
+                return;
+            }
+        }
+        m_entries.push_back(Entry{col, v});
+    }
+    void clear() { m_entries.clear(); }
+};
+
 struct RecordsetImpl {
     std::shared_ptr<DatabaseImpl> db;
     Source src;
@@ -121,7 +169,7 @@ struct RecordsetImpl {
     bool noMatch = false;
     int mode = 0; // 0 none, 1 edit, 2 add
     qint64 editKey = 0;
-    QHash<int, vb::Variant> buffer;
+    AssignedValues buffer;
     qint64 lastModified = 0;
     bool hasLastModified = false;
 
@@ -155,9 +203,10 @@ struct RecordsetImpl {
         bool adding = false;
         QString sql;
         QVector<vb::Variant> defaults; // bound after the assigned values
+        Connection::CachedHint statement;
     };
     std::vector<WritePlan> writePlans;
-    const WritePlan &writePlan(const std::vector<char> &assigned, bool adding);
+    WritePlan &writePlan(const char *assigned, bool adding); // one flag per base field
 
     void ensureOpen() const;
     void ensureUpdatable() const;

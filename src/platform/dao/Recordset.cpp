@@ -10,6 +10,8 @@
 #include <functional>
 #include <unordered_set>
 
+#include <QVarLengthArray>
+
 namespace dao {
 
 namespace detail {
@@ -372,18 +374,19 @@ void RecordsetImpl::cursorStep()
     cursor = Stmt();
 }
 
-const RecordsetImpl::WritePlan &RecordsetImpl::writePlan(const std::vector<char> &assigned, bool adding)
+RecordsetImpl::WritePlan &RecordsetImpl::writePlan(const char *assigned, bool adding)
 {
-    for (const WritePlan &p : writePlans)
-        if (p.adding == adding && p.assigned == assigned)
+    const size_t n = size_t(base.fields.size());
+    for (WritePlan &p : writePlans)
+        if (p.adding == adding && std::equal(p.assigned.begin(), p.assigned.end(), assigned))
             return p;
     WritePlan p;
-    p.assigned = assigned;
+    p.assigned.assign(assigned, assigned + n);
     p.adding = adding;
     QStringList names;
     if (adding && !base.autoIncrementKey)
         names << QStringLiteral("rowid");
-    for (int bf = 0; bf < int(assigned.size()); ++bf)
+    for (size_t bf = 0; bf < n; ++bf)
         if (assigned[bf])
             names << quoteIdent(base.fields[bf].name);
     const QString table = quoteIdent(base.name);
@@ -1118,28 +1121,27 @@ void Recordset::Update()
     // Each base field once, with the first value assigned to it; the values
     // are converted (and refused) in the fields' order.
     const int fieldCount = int(r.base.fields.size());
-    std::vector<const vb::Variant *> given(fieldCount, nullptr);
+    QVarLengthArray<const vb::Variant *, 64> given(fieldCount, nullptr);
     for (auto it = r.buffer.cbegin(); it != r.buffer.cend(); ++it) {
         const int bf = r.columns[it.key()].baseField;
         if (!given[bf])
             given[bf] = &it.value();
     }
-    std::vector<char> assigned(fieldCount, 0);
-    QVector<vb::Variant> values;
-    values.reserve(fieldCount + 1);
+    QVarLengthArray<char, 64> assigned(fieldCount, 0);
+    QVarLengthArray<vb::Variant, 16> values;
     for (int bf = 0; bf < fieldCount; ++bf) {
         if (!given[bf])
             continue;
         assigned[bf] = 1;
-        values << toStored(r.base.fields[bf], *given[bf]);
+        values.push_back(toStored(r.base.fields[bf], *given[bf]));
     }
     if (r.mode == 2) {
-        const RecordsetImpl::WritePlan &plan = r.writePlan(assigned, true);
+        RecordsetImpl::WritePlan &plan = r.writePlan(assigned.data(), true);
         // Without an AUTOINCREMENT key the engine gives the rowid itself, one
         // the table never had, so that no recordset's key names a new row.
         const bool givesKey = !r.base.autoIncrementKey;
         const qint64 givenKey = givesKey ? c.nextKey(r.base.name) : 0;
-        Stmt st = c.cached(plan.sql);
+        Stmt st = c.cached(plan.sql, plan.statement);
         int i = 1;
         if (givesKey)
             st.bindInt64(i++, givenKey);
@@ -1155,7 +1157,8 @@ void Recordset::Update()
         r.lastModified = key;
     } else {
         if (!values.isEmpty()) {
-            Stmt st = c.cached(r.writePlan(assigned, false).sql);
+            RecordsetImpl::WritePlan &plan = r.writePlan(assigned.data(), false);
+            Stmt st = c.cached(plan.sql, plan.statement);
             for (int i = 0; i < values.size(); ++i)
                 st.bind(i + 1, values[i]);
             st.bindInt64(int(values.size()) + 1, r.editKey);

@@ -493,6 +493,43 @@ private slots:
         QCOMPARE(keys.size(), plan.size());
     }
 
+    // Rows written alike before and after the engine dropped its prepared
+    // statements (a design read again, a rollback) all arrive; a field
+    // assigned twice keeps the later value.
+    void writesAcrossDroppedStatements()
+    {
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"));
+        const int before = rs.RecordCount();
+        auto add = [&](const QString &title) {
+            rs.AddNew();
+            rs.setValue(QStringLiteral("Title"), QStringLiteral("first try"));
+            rs.setValue(QStringLiteral("SiteName"), QStringLiteral("Plain Site"));
+            rs.setValue(QStringLiteral("Title"), title);
+            rs.Update();
+        };
+        add(QStringLiteral("w1"));
+        db.Execute(QStringLiteral("UPDATE tblSites SET SiteName = SiteName")); // designs read again
+        add(QStringLiteral("w2"));
+        ws.BeginTrans();
+        add(QStringLiteral("gone"));
+        ws.Rollback();
+        add(QStringLiteral("w3"));
+        rs.setBookmark(rs.LastModified());
+        rs.Edit();
+        rs.setValue(QStringLiteral("Title"), QStringLiteral("w3 edited"));
+        rs.Update();
+        db.Execute(QStringLiteral("UPDATE tblSites SET SiteName = SiteName"));
+        rs.Edit();
+        rs.setValue(QStringLiteral("HomePage"), QStringLiteral("http://w3.example/"));
+        rs.Update();
+        dao::Recordset check = db.OpenRecordset(QStringLiteral("tblLinkList"));
+        QCOMPARE(check.RecordCount(), before + 3);
+        QStringList titles;
+        for (check.setAbsolutePosition(before); !check.Eof(); check.MoveNext())
+            titles << check.value(QStringLiteral("Title")).toString() + u'|' + check.value(QStringLiteral("HomePage")).toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("w1|"), QStringLiteral("w2|"), QStringLiteral("w3 edited|http://w3.example/")}));
+    }
+
     void requeryUsesItsOwnParameters()
     {
         dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkList"));
