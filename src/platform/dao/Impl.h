@@ -202,7 +202,7 @@ struct RecordsetImpl {
         std::vector<char> assigned; // by base field
         bool adding = false;
         QString sql;
-        QVector<vb::Variant> defaults; // bound after the assigned values
+        QVector<vb::Variant> defaults; // bound after the assigned values (whole numbers are in the text)
         Connection::CachedHint statement;
     };
     std::vector<WritePlan> writePlans;

@@ -391,19 +391,28 @@ RecordsetImpl::WritePlan &RecordsetImpl::writePlan(const char *assigned, bool ad
             names << quoteIdent(base.fields[bf].name);
     const QString table = quoteIdent(base.name);
     if (adding) {
+        QStringList marks;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
         for (int bf = 0; bf < int(base.fields.size()); ++bf) {
             const FieldDesign &f = base.fields[bf];
             if (assigned[bf] || f.autoIncrement || vb::IsNull(f.defaultValue))
                 continue;
             names << quoteIdent(f.name);
-            p.defaults << toStored(f, f.defaultValue);
+            // A whole-number default (the design's own, never outside
+            // input) is written into the text as its digits, saving a
+            // bind per row; any other is bound.
+            const vb::Variant stored = toStored(f, f.defaultValue);
+            if (stored.typeId() == QMetaType::Int) {
+                marks << QString::number(stored.toInt());
+            } else {
+                marks << QStringLiteral("?");
+                p.defaults << stored;
+            }
         }
         if (names.isEmpty()) {
             p.sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
         } else {
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
             p.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
