@@ -849,6 +849,7 @@ RecordsetImpl &Recordset::impl() const
 }
 
 bool Recordset::isOpen() const { return d && d->open && d->db->conn->isOpen(); }
+
 RecordsetImpl &Recordset::keyed() const
 {
     RecordsetImpl &r = impl();
