@@ -1,6 +1,7 @@
 #include "web/HarvestRules.h"
 
 #include <QHostAddress>
+#include <QStringMatcher>
 #include <QUrl>
 
 namespace harvest {
@@ -35,13 +36,16 @@ QStringList ListedAddresses(const QStringList &anchors, const QString &hostName,
     out.reserve(anchors.size());
     QSet<QString> seen;
     seen.reserve(anchors.size());
+    // Searched for in every anchor of a page: each prepared once.
+    const QStringMatcher mailto(QStringLiteral("mailto"));
+    const QStringMatcher host(hostName);
     for (const QString &a : anchors) {
-        if (a.contains(QLatin1String("mailto")))
+        if (mailto.indexIn(a) >= 0)
             continue;
         const bool duplicate = seen.contains(a);
         if (duplicate && f.duplicates)
             continue;
-        if (f.baseURL && !hostName.isEmpty() && a.contains(hostName))
+        if (f.baseURL && !hostName.isEmpty() && host.indexIn(a) >= 0)
             continue;
         out << a;
         seen.insert(a);

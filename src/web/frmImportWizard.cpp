@@ -598,18 +598,24 @@ void frmImportWizard::addLinks()
             m_counts.count(why);
             continue;
         }
-        const bool stored = fields && core::ignoreErrors([&] {
-            const auto &f = *fields;
-            const vb::Variant a(address);
-            m_links.AddNew();
-            f[0].setValue(siteValue);
-            f[1].setValue(a);
-            f[2].setValue(a);
-            f[3].setValue(one);
-            f[4].setValue(offer);
-            f[5].setValue(commentValue);
-            m_links.Update();
-        });
+        // Caught here rather than through a wrapped call: this runs once a row.
+        bool stored = false;
+        if (fields) {
+            try {
+                const auto &f = *fields;
+                const vb::Variant a(address);
+                m_links.AddNew();
+                f[0].setValue(siteValue);
+                f[1].setValue(a);
+                f[2].setValue(a);
+                f[3].setValue(one);
+                f[4].setValue(offer);
+                f[5].setValue(commentValue);
+                m_links.Update();
+                stored = true;
+            } catch (const std::exception &) {
+            }
+        }
         if (stored) {
             ++m_counts.added;
             if (FilterDuplicates->isChecked())

@@ -53,8 +53,8 @@ void writePage(const QString &path, const QByteArray &bytes)
 // query picks the rows the link view gave (the site's Active links, or
 // those of them never exported); no window events run between the reading
 // and the stamping, so the two see the same rows. A database without that
-// query is stamped row by row through the view.
-void stampExported(dao::Recordset &view, const QVector<linkspage::Row> &rows, const QString &site, bool includeAll)
+// query is stamped row by row through the link view, opened again.
+void stampExported(const dao::QueryDef &viewQuery, const QString &site, bool includeAll)
 {
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
     const bool byQuery = gDB.queryNames().contains(QStringLiteral("qryStampExported"));
@@ -68,10 +68,11 @@ void stampExported(dao::Recordset &view, const QVector<linkspage::Row> &rows, co
             stamp.Execute();
             stamp.Close();
         } else {
-            dao::Recordset cursor = view.Clone();
-            cursor.MoveFirst();
-            for (qsizetype i = 0; i < rows.size() && !cursor.Eof(); ++i, cursor.MoveNext()) {
-                if (rows[i].status != linkspage::kActive)
+            dao::Recordset cursor = viewQuery.OpenRecordset(dao::dbOpenDynaset);
+            const dao::FieldValue status = cursor.Fields(QStringLiteral("Status"));
+            for (; !cursor.Eof(); cursor.MoveNext()) {
+                const vb::Variant s = status.Value();
+                if (vb::IsNull(s) || s.toInt() != linkspage::kActive)
                     continue;
                 cursor.Edit();
                 cursor.setValue(QStringLiteral("Exported"), today);
@@ -177,7 +178,8 @@ bool ExportLinks(const QString &site)
         return false;
 
     // The rows are read before anything touches the chosen file: with
-    // nothing to write, the file stays as it was.
+    // nothing to write, the file stays as it was. They are read once, in
+    // order: a forward-only walk is one statement over the file.
     dao::QueryDef query;
     dao::Recordset view;
     QVector<linkspage::Row> rows;
@@ -185,7 +187,7 @@ bool ExportLinks(const QString &site)
         query = gDB.QueryDefs(QStringLiteral("qryLinkListView"));
         query.Parameters(QStringLiteral("Site")).setValue(site);
         query.Parameters(QStringLiteral("IncludeAll")).setValue(includeAll);
-        view = query.OpenRecordset(dao::dbOpenDynaset);
+        view = query.OpenRecordset(dao::dbOpenForwardOnly);
         rows = ReadExportRows(view);
     });
     auto closeAll = [&] {
@@ -214,7 +216,7 @@ bool ExportLinks(const QString &site)
         });
         // Only a page in place is recorded as exported.
         if (written && !trap.leaving())
-            trap(6, [&] { stampExported(view, rows, site, includeAll); });
+            trap(6, [&] { stampExported(query, site, includeAll); });
     }
     closeAll();
     if (trap.leaving())

@@ -22,6 +22,7 @@ enum RecordsetType : int {
     dbOpenTable = 1,
     dbOpenDynaset = 2,
     dbOpenSnapshot = 4,
+    dbOpenForwardOnly = 8,
 };
 
 // Engine errors beyond the common ones in vb::err.
@@ -39,6 +40,7 @@ constexpr int InvalidBookmark = 3159;
 constexpr int FieldNotUpdatable = 3164;
 constexpr int DatabaseExists = 3204;
 constexpr int InvalidOperation = 3219;
+constexpr int NotSupportedForType = 3251;
 constexpr int ItemNotFound = 3265;
 constexpr int NullNotAllowed = 3314;
 constexpr int ZeroLengthNotAllowed = 3315;

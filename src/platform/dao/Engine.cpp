@@ -33,9 +33,12 @@ void raiseNotFound(const QString &what)
 
 void DatabaseImpl::close()
 {
-    for (auto &w : recordsets)
-        if (auto r = w.lock())
+    for (auto &w : recordsets) {
+        if (auto r = w.lock()) {
             r->open = false;
+            r->cursor = Stmt(); // so that the file closes now
+        }
+    }
     recordsets.clear();
     for (auto &w : queries)
         if (auto q = w.lock())

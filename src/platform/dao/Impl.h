@@ -65,6 +65,8 @@ struct Source {
     QVector<vb::Variant> values;
     void bindParams(Stmt &st) const;
     QString keysetSql(const QString &order) const;
+    // The key and every column of each row, in that order.
+    QString rowsSql(const QString &order) const;
 };
 
 // The keys of a recordset's rows, shared with its clones.
@@ -103,6 +105,54 @@ struct Column {
     QString originColumn;
 };
 
+// The values Edit and AddNew collected, by column, in the order first
+// assigned; assigning a column again replaces its value. Clearing keeps the
+// room, as rows are mostly written one after another alike.
+class AssignedValues {
+    struct Entry {
+        int col;
+        vb::Variant value;
+    };
+    std::vector<Entry> m_entries;
+
+public:
+    class const_iterator {
+        const Entry *m_p;
+
+    public:
+        explicit const_iterator(const Entry *p) : m_p(p) {}
+        int key() const { return m_p->col; }
+        const vb::Variant &value() const { return m_p->value; }
+        const_iterator &operator++()
+        {
+            ++m_p;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_p == o.m_p; }
+        bool operator!=(const const_iterator &o) const { return m_p != o.m_p; }
+    };
+    const_iterator cbegin() const { return const_iterator(m_entries.data()); }
+    const_iterator cend() const { return const_iterator(m_entries.data() + m_entries.size()); }
+    const_iterator constFind(int col) const
+    {
+        for (const Entry &e : m_entries)
+            if (e.col == col)
+                return const_iterator(&e);
+        return cend();
+    }
+    void insert(int col, const vb::Variant &v)
+    {
+        for (Entry &e : m_entries) {
+            if (e.col == col) {
+                e.value = v;
+                return;
+            }
+        }
+        m_entries.push_back(Entry{col, v});
+    }
+    void clear() { m_entries.clear(); }
+};
+
 struct RecordsetImpl {
     std::shared_ptr<DatabaseImpl> db;
     Source src;
@@ -119,7 +169,7 @@ struct RecordsetImpl {
     bool noMatch = false;
     int mode = 0; // 0 none, 1 edit, 2 add
     qint64 editKey = 0;
-    QHash<int, vb::Variant> buffer;
+    AssignedValues buffer;
     qint64 lastModified = 0;
     bool hasLastModified = false;
 
@@ -136,6 +186,27 @@ struct RecordsetImpl {
     bool fileCheckDue = true;
     const Keyset *pageKeyset = nullptr;
     bool forward = true;
+
+    // A forward-only recordset has no keys: one statement gives its rows in
+    // order as it walks, and holds its read of the file until the last.
+    bool forwardOnly = false;
+    Stmt cursor;
+    int cursorRows = 0; // rows reached so far
+    bool cursorEnd = false;
+    void cursorStep();
+
+    // What Update writes for one set of assigned fields, adding or editing:
+    // its statement text, and for an insert the stored defaults of the other
+    // fields. Kept, so that rows written alike build it once.
+    struct WritePlan {
+        std::vector<char> assigned; // by base field
+        bool adding = false;
+        QString sql;
+        QVector<vb::Variant> defaults; // bound after the assigned values (whole numbers are in the text)
+        Connection::CachedHint statement;
+    };
+    std::vector<WritePlan> writePlans;
+    WritePlan &writePlan(const char *assigned, bool adding); // one flag per base field
 
     void ensureOpen() const;
     void ensureUpdatable() const;

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace dao {
@@ -56,26 +57,68 @@ Parameter QueryDef::Parameters(const QString &name) const
 
 namespace {
 
+// The rows an action query wrote, each with its table named once.
 struct Touched {
-    int op;
-    QString table;
-    qint64 rowid;
+    struct Row {
+        int op;
+        int table; // index into tables
+        qint64 rowid;
+    };
+    std::vector<QByteArray> tables;
+    std::vector<Row> rows;
 };
 
 void noteTouched(void *out, int op, const char *schema, const char *table, sqlite3_int64 rowid)
 {
-    if (std::strcmp(schema, "main") == 0)
-        static_cast<std::vector<Touched> *>(out)->push_back(Touched{op, QString::fromUtf8(table), rowid});
+    if (std::strcmp(schema, "main") != 0)
+        return;
+    auto &t = *static_cast<Touched *>(out);
+    // An action writes one table, or a few: a short look finds its entry.
+    int index = -1;
+    for (int i = int(t.tables.size()) - 1; i >= 0; --i) {
+        if (t.tables[i] == table) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        t.tables.emplace_back(table);
+        index = int(t.tables.size()) - 1;
+    }
+    t.rows.push_back(Touched::Row{op, index, rowid});
 }
 
 // Holds what an action query wrote to the rules a recordset's Update obeys:
 // every value it wrote must fit its field's design, and a row it added to a
 // table without an AUTOINCREMENT key gets a key no row ever had.
-void enforceDesigns(Connection &c, const std::vector<Touched> &touched)
+void enforceDesigns(Connection &c, const Touched &touched)
 {
-    QHash<QString, QSet<qint64>> checked;
-    for (const Touched &t : touched) {
-        const TableDesign *design = c.tableDesign(t.table);
+    // What each table's rows are read and checked with, found once per table.
+    struct Plan {
+        bool ready = false;
+        const TableDesign *design = nullptr;
+        QString readSql;
+        std::unordered_set<qint64> checked;
+        // An action mostly writes the same date into many rows: a text
+        // already found good needs no second parse.
+        std::vector<QString> goodDate;
+    };
+    std::vector<Plan> plans(touched.tables.size());
+    for (const Touched::Row &t : touched.rows) {
+        Plan &plan = plans[t.table];
+        if (!plan.ready) {
+            plan.ready = true;
+            plan.design = c.tableDesign(QString::fromUtf8(touched.tables[t.table]));
+            if (plan.design && !plan.design->fields.isEmpty()) {
+                QStringList cols;
+                for (const FieldDesign &f : plan.design->fields)
+                    cols << quoteIdent(f.name);
+                plan.readSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                   .arg(cols.join(QLatin1Char(',')), quoteIdent(plan.design->name));
+                plan.goodDate.resize(plan.design->fields.size());
+            }
+        }
+        const TableDesign *design = plan.design;
         if (!design || design->fields.isEmpty())
             continue;
         if (t.op == SQLITE_DELETE) {
@@ -95,20 +138,22 @@ void enforceDesigns(Connection &c, const std::vector<Touched> &touched)
             }
             c.keepKey(design->name, rowid);
         }
-        QSet<qint64> &seen = checked[design->name];
-        if (seen.contains(rowid))
+        if (!plan.checked.insert(rowid).second)
             continue;
-        seen.insert(rowid);
-        QStringList cols;
-        for (const FieldDesign &f : design->fields)
-            cols << quoteIdent(f.name);
-        Stmt rd = c.cached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                               .arg(cols.join(QLatin1Char(',')), quoteIdent(design->name)));
+        Stmt rd = c.cached(plan.readSql);
         rd.bindInt64(1, rowid);
         if (!rd.step())
             continue;
-        for (int i = 0; i < design->fields.size(); ++i)
-            checkStored(design->fields[i], rd.value(i));
+        for (int i = 0; i < design->fields.size(); ++i) {
+            const FieldDesign &f = design->fields[i];
+            const vb::Variant v = rd.value(i);
+            const bool date = f.type == dbDate && v.typeId() == QMetaType::QString;
+            if (date && !plan.goodDate[i].isNull() && v.toString() == plan.goodDate[i])
+                continue;
+            checkStored(f, v);
+            if (date)
+                plan.goodDate[i] = v.toString();
+        }
     }
 }
 
@@ -123,7 +168,7 @@ void QueryDef::Execute() const
         vb::raise(err::CannotUpdateReadOnly, QStringLiteral("Cannot update. Database or object is read-only."),
             QStringLiteral("DAO"));
     Connection &c = q.db->c();
-    std::vector<Touched> touched;
+    Touched touched;
     c.exec(QStringLiteral("SAVEPOINT pw_action"));
     try {
         {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <unordered_set>
 
+#include <QVarLengthArray>
+
 namespace dao {
 
 namespace detail {
@@ -62,6 +64,17 @@ QString Source::keysetSql(const QString &order) const
     if (!whereClause.isEmpty())
         inner += QStringLiteral(" WHERE ") + whereClause;
     QString s = QStringLiteral("SELECT pw_key FROM (") + inner + QLatin1Char(')');
+    if (!order.isEmpty())
+        s += QStringLiteral(" ORDER BY ") + order;
+    return s;
+}
+
+QString Source::rowsSql(const QString &order) const
+{
+    QString s = QStringLiteral("SELECT * FROM (SELECT %1.rowid AS pw_key, %2 FROM %3").arg(baseAlias, selectList, fromClause);
+    if (!whereClause.isEmpty())
+        s += QStringLiteral(" WHERE ") + whereClause;
+    s += QLatin1Char(')');
     if (!order.isEmpty())
         s += QStringLiteral(" ORDER BY ") + order;
     return s;
@@ -322,6 +335,22 @@ std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl>
         if (!byKey)
             src.orderClause = order.join(QStringLiteral(", "));
     }
+    if (type == dbOpenForwardOnly) {
+        if (byKey)
+            src.orderClause = descending ? QStringLiteral("pw_key DESC") : QStringLiteral("pw_key");
+        r->forwardOnly = true;
+        r->updatable = false;
+        r->keyset = std::make_shared<Keyset>();
+        r->keyset->family = newFamily();
+        r->keyset->builtDepth = c.transDepth;
+        // A statement of its own: a cached one could be reset under the walk.
+        r->cursor = c.prepare(src.rowsSql(src.orderClause));
+        src.bindParams(r->cursor);
+        r->src = std::move(src);
+        r->cursorStep();
+        db->recordsets.push_back(r);
+        return r;
+    }
     r->keyset = buildKeyset(c, src, src.orderClause, newFamily());
     if (byKey) {
         sortKeys(r->keyset->keys, descending);
@@ -332,6 +361,73 @@ std::shared_ptr<RecordsetImpl> openRecordset(const std::shared_ptr<DatabaseImpl>
     r->firstLive();
     db->recordsets.push_back(r);
     return r;
+}
+
+void RecordsetImpl::cursorStep()
+{
+    if (cursor.raw() && cursor.step()) {
+        ++cursorRows;
+        return;
+    }
+    // Past the last row: the statement goes, and with it the read.
+    cursorEnd = true;
+    cursor = Stmt();
+}
+
+RecordsetImpl::WritePlan &RecordsetImpl::writePlan(const char *assigned, bool adding)
+{
+    const size_t n = size_t(base.fields.size());
+    for (WritePlan &p : writePlans)
+        if (p.adding == adding && std::equal(p.assigned.begin(), p.assigned.end(), assigned))
+            return p;
+    WritePlan p;
+    p.assigned.assign(assigned, assigned + n);
+    p.adding = adding;
+    QStringList names;
+    if (adding && !base.autoIncrementKey)
+        names << QStringLiteral("rowid");
+    for (size_t bf = 0; bf < n; ++bf)
+        if (assigned[bf])
+            names << quoteIdent(base.fields[bf].name);
+    const QString table = quoteIdent(base.name);
+    if (adding) {
+        QStringList marks;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
+        for (int bf = 0; bf < int(base.fields.size()); ++bf) {
+            const FieldDesign &f = base.fields[bf];
+            if (assigned[bf] || f.autoIncrement || vb::IsNull(f.defaultValue))
+                continue;
+            names << quoteIdent(f.name);
+            // A whole-number default (the design's own, never outside
+            // input) is written into the text as its digits, saving a
+            // bind per row; any other is bound.
+            const vb::Variant stored = toStored(f, f.defaultValue);
+            if (stored.typeId() == QMetaType::Int) {
+                marks << QString::number(stored.toInt());
+            } else {
+                marks << QStringLiteral("?");
+                p.defaults << stored;
+            }
+        }
+        if (names.isEmpty()) {
+            p.sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        } else {
+            p.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        }
+    } else {
+        QStringList sets;
+        for (const QString &n : std::as_const(names))
+            sets << n + QStringLiteral(" = ?");
+        p.sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QStringLiteral(", ")));
+    }
+    // Only a few ways of writing come back; a caller that writes every
+    // row differently does not make the list grow without end.
+    if (writePlans.size() >= 16)
+        writePlans.clear();
+    writePlans.push_back(std::move(p));
+    return writePlans.back();
 }
 
 void RecordsetImpl::ensureOpen() const
@@ -511,6 +607,11 @@ const std::vector<vb::Variant> &RecordsetImpl::currentRow()
 vb::Variant RecordsetImpl::read(int col)
 {
     ensureOpen();
+    if (forwardOnly) {
+        if (cursorEnd || cursorRows == 0)
+            noCurrent();
+        return fromStored(columns[col].type, cursor.value(col + 1));
+    }
     if (mode != 0) {
         const auto it = buffer.constFind(col);
         if (it != buffer.cend())
@@ -748,24 +849,51 @@ RecordsetImpl &Recordset::impl() const
 }
 
 bool Recordset::isOpen() const { return d && d->open && d->db->conn->isOpen(); }
+
+RecordsetImpl &Recordset::keyed() const
+{
+    RecordsetImpl &r = impl();
+    if (r.forwardOnly)
+        vb::raise(err::NotSupportedForType, QStringLiteral("Operation is not supported for this type of object."),
+            QStringLiteral("DAO"));
+    return r;
+}
+
 bool Recordset::isUpdatable() const { return impl().updatable; }
-int Recordset::RecordCount() const { return impl().keyset->live(); }
+
+int Recordset::RecordCount() const
+{
+    const RecordsetImpl &r = impl();
+    return r.forwardOnly ? r.cursorRows : r.keyset->live();
+}
 
 bool Recordset::Bof() const
 {
     const RecordsetImpl &r = impl();
+    if (r.forwardOnly)
+        return r.cursorRows == 0;
     return r.pos < 0 || r.keyset->live() == 0;
 }
 
 bool Recordset::Eof() const
 {
     const RecordsetImpl &r = impl();
+    if (r.forwardOnly)
+        return r.cursorEnd;
     return r.pos >= int(r.keyset->keys.size()) || r.keyset->live() == 0 || (r.pos < 0 && r.keyset->keys.empty());
 }
 
 void Recordset::MoveFirst()
 {
     RecordsetImpl &r = impl();
+    if (r.forwardOnly) {
+        // Already there while on the first row; no way back after it.
+        if (r.cursorRows == 0)
+            noCurrent();
+        if (r.cursorRows > 1 || r.cursorEnd)
+            keyed();
+        return;
+    }
     if (r.keyset->live() == 0)
         noCurrent();
     r.mode = 0;
@@ -777,7 +905,7 @@ void Recordset::MoveFirst()
 
 void Recordset::MoveLast()
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     if (r.keyset->live() == 0)
         noCurrent();
     r.mode = 0;
@@ -790,6 +918,12 @@ void Recordset::MoveLast()
 void Recordset::MoveNext()
 {
     RecordsetImpl &r = impl();
+    if (r.forwardOnly) {
+        if (r.cursorEnd)
+            noCurrent();
+        r.cursorStep();
+        return;
+    }
     if (r.keyset->keys.empty() || r.pos >= int(r.keyset->keys.size()))
         noCurrent();
     r.mode = 0;
@@ -800,7 +934,7 @@ void Recordset::MoveNext()
 
 void Recordset::MovePrevious()
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     if (r.keyset->keys.empty() || r.pos < 0)
         noCurrent();
     r.mode = 0;
@@ -811,7 +945,7 @@ void Recordset::MovePrevious()
 
 int Recordset::AbsolutePosition() const
 {
-    const RecordsetImpl &r = impl();
+    const RecordsetImpl &r = keyed();
     if (!r.onRecord())
         return -1;
     if (r.keyset->deadCount == 0)
@@ -824,7 +958,7 @@ int Recordset::AbsolutePosition() const
 
 void Recordset::setAbsolutePosition(int position)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     if (position < 0 || position >= r.keyset->live())
         vb::raise(err::InvalidArgument, QStringLiteral("Invalid argument."), QStringLiteral("DAO"));
     int p = position;
@@ -886,14 +1020,14 @@ bool readBookmark(const QByteArray &b, BookmarkParts &out)
 
 QByteArray Recordset::Bookmark() const
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.requireCurrent();
     return makeBookmark(r.keyset->family, r.keyset->keys[r.pos]);
 }
 
 void Recordset::setBookmark(const QByteArray &bookmark)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     BookmarkParts parts;
     if (!readBookmark(bookmark, parts) || parts.family != r.keyset->family)
         vb::raise(err::InvalidBookmark, QStringLiteral("Not a valid bookmark."), QStringLiteral("DAO"));
@@ -914,23 +1048,23 @@ QByteArray Recordset::LastModified() const
     return makeBookmark(r.keyset->family, r.lastModified);
 }
 
-void Recordset::FindFirst(const Criterion &c) { impl().find(c, 0, true); }
+void Recordset::FindFirst(const Criterion &c) { keyed().find(c, 0, true); }
 
 void Recordset::FindNext(const Criterion &c)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.find(c, r.pos + 1, true);
 }
 
 void Recordset::FindLast(const Criterion &c)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.find(c, int(r.keyset->keys.size()) - 1, false);
 }
 
 void Recordset::FindPrevious(const Criterion &c)
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.find(c, std::min(r.pos, int(r.keyset->keys.size())) - 1, false);
 }
 
@@ -994,60 +1128,47 @@ void Recordset::Update()
         vb::raise(err::UpdateWithoutEdit, QStringLiteral("Update or CancelUpdate without AddNew or Edit."),
             QStringLiteral("DAO"));
     Connection &c = r.db->c();
-    QStringList names;
-    QVector<vb::Variant> values;
-    QVector<bool> assigned(r.base.fields.size(), false);
+    // Each base field once, with the first value assigned to it; the values
+    // are converted (and refused) in the fields' order.
+    const int fieldCount = int(r.base.fields.size());
+    QVarLengthArray<const vb::Variant *, 64> given(fieldCount, nullptr);
     for (auto it = r.buffer.cbegin(); it != r.buffer.cend(); ++it) {
         const int bf = r.columns[it.key()].baseField;
-        const FieldDesign &f = r.base.fields[bf];
-        if (assigned[bf])
+        if (!given[bf])
+            given[bf] = &it.value();
+    }
+    QVarLengthArray<char, 64> assigned(fieldCount, 0);
+    QVarLengthArray<vb::Variant, 16> values;
+    for (int bf = 0; bf < fieldCount; ++bf) {
+        if (!given[bf])
             continue;
-        assigned[bf] = true;
-        names << quoteIdent(f.name);
-        values << toStored(f, it.value());
+        assigned[bf] = 1;
+        values.push_back(toStored(r.base.fields[bf], *given[bf]));
     }
     if (r.mode == 2) {
-        for (int bf = 0; bf < r.base.fields.size(); ++bf) {
-            const FieldDesign &f = r.base.fields[bf];
-            if (assigned[bf] || f.autoIncrement || vb::IsNull(f.defaultValue))
-                continue;
-            names << quoteIdent(f.name);
-            values << toStored(f, f.defaultValue);
-        }
+        RecordsetImpl::WritePlan &plan = r.writePlan(assigned.data(), true);
         // Without an AUTOINCREMENT key the engine gives the rowid itself, one
         // the table never had, so that no recordset's key names a new row.
-        qint64 givenKey = 0;
-        if (!r.base.autoIncrementKey) {
-            givenKey = c.nextKey(r.base.name);
-            names.prepend(QStringLiteral("rowid"));
-            values.prepend(givenKey);
-        }
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(r.base.name));
-        } else {
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(r.base.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        }
-        Stmt st = c.cached(sql);
-        for (int i = 0; i < values.size(); ++i)
-            st.bind(i + 1, values[i]);
+        const bool givesKey = !r.base.autoIncrementKey;
+        const qint64 givenKey = givesKey ? c.nextKey(r.base.name) : 0;
+        Stmt st = c.cached(plan.sql, plan.statement);
+        int i = 1;
+        if (givesKey)
+            st.bindInt64(i++, givenKey);
+        for (const vb::Variant &v : std::as_const(values))
+            st.bind(i++, v);
+        for (const vb::Variant &v : plan.defaults)
+            st.bind(i++, v);
         st.step();
         const qint64 key = sqlite3_last_insert_rowid(c.db());
-        if (givenKey)
+        if (givesKey)
             c.keepKey(r.base.name, key);
         r.keyset->append(key, c.transDepth);
         r.lastModified = key;
     } else {
-        if (!names.isEmpty()) {
-            QStringList sets;
-            for (const QString &n : std::as_const(names))
-                sets << n + QStringLiteral(" = ?");
-            Stmt st = c.cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                   .arg(quoteIdent(r.base.name), sets.join(QStringLiteral(", "))));
+        if (!values.isEmpty()) {
+            RecordsetImpl::WritePlan &plan = r.writePlan(assigned.data(), false);
+            Stmt st = c.cached(plan.sql, plan.statement);
             for (int i = 0; i < values.size(); ++i)
                 st.bind(i + 1, values[i]);
             st.bindInt64(int(values.size()) + 1, r.editKey);
@@ -1117,7 +1238,7 @@ void Recordset::Delete()
 
 void Recordset::Requery()
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     r.mode = 0;
     r.buffer.clear();
     r.keyset = buildKeyset(r.db->c(), r.src, r.src.orderClause, r.keyset->family);
@@ -1128,7 +1249,7 @@ void Recordset::Requery()
 
 Recordset Recordset::Clone() const
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     auto c = std::make_shared<RecordsetImpl>();
     c->db = r.db;
     c->src = r.src;
@@ -1151,14 +1272,14 @@ void Recordset::setSort(const QString &fields) { impl().sort = fields; }
 
 Recordset Recordset::OpenRecordset(int type) const
 {
-    RecordsetImpl &r = impl();
+    RecordsetImpl &r = keyed();
     auto c = std::make_shared<RecordsetImpl>();
     c->db = r.db;
     c->src = r.src;
     c->columns = r.columns;
     c->columnIndex = r.columnIndex;
     c->base = r.base;
-    c->updatable = type != dbOpenSnapshot && !r.db->readOnly;
+    c->updatable = type != dbOpenSnapshot && type != dbOpenForwardOnly && !r.db->readOnly;
     c->rowSql = r.rowSql;
     auto ks = std::make_shared<Keyset>();
     ks->family = newFamily();
@@ -1218,8 +1339,10 @@ Recordset Recordset::OpenRecordset(int type) const
 
 void Recordset::Close()
 {
-    if (d)
+    if (d) {
         d->open = false;
+        d->cursor = Stmt(); // a walk not ended ends its read here
+    }
 }
 
 } // namespace dao

@@ -31,6 +31,13 @@ private:
 // Requery); each row's values are read from the database when it is visited,
 // so several recordsets see each other's changes. Rows it adds stay in it
 // until Requery; rows it deletes leave it at once.
+//
+// Opened dbOpenForwardOnly it is a read-only walk instead: one statement
+// reads the rows in order as MoveNext goes on, holding its read of the file
+// until the last row was passed or the recordset closes. RecordCount is the
+// number of rows reached so far; MoveFirst is taken only on the first row;
+// moving back, positions, bookmarks, finds, clones and Requery are refused
+// (3251).
 class Recordset {
 public:
     Recordset() = default;
@@ -96,6 +103,7 @@ private:
     friend class FieldValue;
     std::shared_ptr<detail::RecordsetImpl> d;
     detail::RecordsetImpl &impl() const;
+    detail::RecordsetImpl &keyed() const; // impl(), refused when forward-only
 };
 
 } // namespace dao

@@ -45,6 +45,31 @@ Stmt::~Stmt()
     }
 }
 
+namespace {
+
+// Most texts are short and ASCII: those reach the engine straight from the
+// stack, without a byte array of their own for every value bound.
+int bindText(sqlite3_stmt *st, int index, QStringView s)
+{
+    constexpr qsizetype kShort = 256;
+    const qsizetype n = s.size();
+    if (n <= kShort) {
+        char ascii[kShort];
+        const char16_t *p = s.utf16();
+        qsizetype i = 0;
+        while (i < n && p[i] < 0x80) {
+            ascii[i] = char(p[i]);
+            ++i;
+        }
+        if (i == n)
+            return sqlite3_bind_text(st, index, ascii, int(n), SQLITE_TRANSIENT);
+    }
+    const QByteArray t = s.toUtf8();
+    return sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 void Stmt::bind(int index, const vb::Variant &v)
 {
     int rc = SQLITE_OK;
@@ -55,7 +80,9 @@ void Stmt::bind(int index, const vb::Variant &v)
         case QMetaType::Bool:
             rc = sqlite3_bind_int(m_st, index, v.toBool() ? 1 : 0);
             break;
-        case QMetaType::Int:
+        case QMetaType::Int: // what stored whole numbers mostly are: read in place
+            rc = sqlite3_bind_int(m_st, index, *static_cast<const int *>(v.constData()));
+            break;
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::Short:
@@ -80,6 +107,9 @@ void Stmt::bind(int index, const vb::Variant &v)
             rc = sqlite3_bind_blob(m_st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
+        case QMetaType::QString:
+            rc = bindText(m_st, index, *static_cast<const QString *>(v.constData()));
+            break;
         default: {
             const QByteArray t = v.toString().toUtf8();
             rc = sqlite3_bind_text(m_st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
@@ -340,9 +370,20 @@ void Connection::close()
     for (sqlite3_stmt *st : std::as_const(m_cache))
         sqlite3_finalize(st);
     m_cache.clear();
+    ++m_cacheGeneration;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     transDepth = 0;
+}
+
+Stmt Connection::cached(const QString &sql, CachedHint &hint)
+{
+    if (hint.st && hint.generation == m_cacheGeneration && m_db)
+        return Stmt(m_db, hint.st, false);
+    Stmt st = cached(sql);
+    hint.st = st.raw();
+    hint.generation = m_cacheGeneration;
+    return st;
 }
 
 Stmt Connection::cached(const QString &sql)
@@ -509,6 +550,7 @@ void Connection::forgetDesigns()
     for (sqlite3_stmt *st : std::as_const(m_cache))
         sqlite3_finalize(st);
     m_cache.clear();
+    ++m_cacheGeneration;
     m_tables.clear();
     m_tablesLoaded = false;
     m_queries.clear();

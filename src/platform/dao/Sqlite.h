@@ -126,6 +126,13 @@ public:
 
     // A cached statement for text the engine itself builds.
     Stmt cached(const QString &sql);
+    // The same, for a caller that runs one text very often: the hint keeps
+    // the statement found, good until the cache is emptied.
+    struct CachedHint {
+        sqlite3_stmt *st = nullptr;
+        quint64 generation = 0;
+    };
+    Stmt cached(const QString &sql, CachedHint &hint);
     // A statement of its own, finalized when released.
     Stmt prepare(const QString &sql);
     void exec(const QString &sql);
@@ -175,6 +182,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_cache;
+    quint64 m_cacheGeneration = 1; // changes whenever m_cache is emptied
     quint64 m_bump = 0;
     std::shared_ptr<std::atomic<quint64>> m_commits;
     QHash<QString, std::shared_ptr<TableDesign>> m_tables; // key: lower-case name

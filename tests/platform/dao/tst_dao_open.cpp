@@ -412,6 +412,41 @@ private slots:
         }
     }
 
+    void actionOverManyRowsChecksEachRow_data()
+    {
+        QTest::addColumn<QString>("lastRowSql");
+        QTest::addColumn<int>("error");
+        QTest::newRow("all rows fit") << "" << 0;
+        QTest::newRow("title too long") << QStringLiteral("Title = '%1'").arg(QString(76, QLatin1Char('t'))) << int(vb::err::FieldTooSmall);
+        QTest::newRow("date that is none") << "LastSuccessfulTest = 'soon'" << int(dao::err::ConversionError);
+        QTest::newRow("same date, other field bad") << "LastSuccessfulTest = '2024-02-29T00:00:00', Offers = 'x'"
+                                                    << int(dao::err::ConversionError);
+    }
+
+    // An action that writes many rows is refused when any one of them, the
+    // last too, holds a value its design refuses, and then stamps none.
+    void actionOverManyRowsChecksEachRow()
+    {
+        QFETCH(QString, lastRowSql);
+        QFETCH(int, error);
+        dao::Database db = open(copyPreparedMain(QStringLiteral("many")));
+        addSiteWithLinks(db, QStringLiteral("M"));
+        db.Execute(QStringLiteral("UPDATE tblLinkList SET Status = 2, LastSuccessfulTest = '2024-02-29T00:00:00'"));
+        if (!lastRowSql.isEmpty())
+            db.Execute(QStringLiteral("UPDATE tblLinkList SET %1 WHERE ID = (SELECT max(ID) FROM tblLinkList)").arg(lastRowSql));
+        dao::QueryDef stamp = db.QueryDefs(QStringLiteral("qryStampExported"));
+        stamp.Parameters(QStringLiteral("Today")).setValue(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+        stamp.Parameters(QStringLiteral("Site")).setValue(QStringLiteral("M"));
+        stamp.Parameters(QStringLiteral("IncludeAll")).setValue(true);
+        QCOMPARE(PW_ERROR_OF(stamp.Execute()), error);
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"));
+        QCOMPARE(rs.RecordCount(), 6);
+        int stamped = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            stamped += !vb::IsNull(rs.value(QStringLiteral("Exported")));
+        QCOMPARE(stamped, error ? 0 : 6);
+    }
+
     void dateFieldsTakeOnlyDates_data()
     {
         QTest::addColumn<QVariant>("value");

@@ -419,6 +419,117 @@ private slots:
         QCOMPARE(other.value(QStringLiteral("Status")).toInt(), 2);
     }
 
+    // One recordset writing rows with changing sets of fields, adding and
+    // editing in turn: each row gets exactly what was assigned to it (in
+    // whatever order), the defaults elsewhere, and edits touch only the
+    // fields assigned.
+    void writesWithChangingFieldsKeepToTheirOwn_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");   // found by; assigned to every new row when text
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("defaulted");
+        QTest::addColumn<int>("defaultValue");
+        QTest::newRow("counter key") << "tblLinkList" << "ID" << "Title" << "HomePage" << "Status" << 0;
+        QTest::newRow("engine-given key") << "tblSites" << "SiteID" << "SiteName" << "SiteDescription" << "MailPort" << 25;
+    }
+
+    void writesWithChangingFieldsKeepToTheirOwn()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, other);
+        QFETCH(QString, defaulted);
+        QFETCH(int, defaultValue);
+        const bool keyAssigned = key != QLatin1String("ID");
+        dao::Recordset rs = db.OpenRecordset(table);
+        // (text, other) per row; a null one is left unassigned.
+        const QList<QPair<QVariant, QVariant>> plan = {
+            {QStringLiteral("a1"), QStringLiteral("o1")}, {QVariant(), QStringLiteral("o2")}, {QStringLiteral("a3"), QVariant()},
+            {QStringLiteral("a4"), QStringLiteral("o4")}, {QStringLiteral("a5"), QVariant()},
+        };
+        QList<QByteArray> marks;
+        for (int i = 0; i < plan.size(); ++i) {
+            rs.AddNew();
+            if (keyAssigned && i % 2)
+                rs.setValue(key, QStringLiteral("w%1").arg(i));
+            if (i % 2 && !plan[i].second.isNull())
+                rs.setValue(other, plan[i].second);
+            if (!plan[i].first.isNull())
+                rs.setValue(text, plan[i].first);
+            if (!(i % 2) && !plan[i].second.isNull())
+                rs.setValue(other, plan[i].second);
+            if (keyAssigned && !(i % 2))
+                rs.setValue(key, QStringLiteral("w%1").arg(i));
+            rs.Update();
+            marks << rs.LastModified();
+        }
+        // Edits of one field, then of the other, then of both.
+        const QStringList edits = {text, other, text + u'+' + other};
+        for (int i = 0; i < edits.size(); ++i) {
+            rs.setBookmark(marks[i]);
+            rs.Edit();
+            for (const QString &f : edits[i].split(u'+'))
+                rs.setValue(f, QStringLiteral("e%1").arg(i));
+            rs.Update();
+        }
+        // Read back through a recordset of its own, each row found by its key.
+        dao::Recordset check = db.OpenRecordset(table);
+        QSet<QString> keys;
+        for (int i = 0; i < plan.size(); ++i) {
+            rs.setBookmark(marks[i]);
+            const QVariant k = rs.value(key);
+            keys.insert(k.toString());
+            check.FindFirst(dao::Criterion::equals(key, k));
+            QVERIFY(!check.NoMatch());
+            const QVariant e = QStringLiteral("e%1").arg(i);
+            const QStringList edited = i < edits.size() ? edits[i].split(u'+') : QStringList();
+            QCOMPARE(check.value(text), edited.contains(text) ? e : plan[i].first);
+            QCOMPARE(check.value(other), edited.contains(other) ? e : plan[i].second);
+            QCOMPARE(check.value(defaulted).toInt(), defaultValue);
+        }
+        QCOMPARE(keys.size(), plan.size());
+    }
+
+    // Rows written alike before and after the engine dropped its prepared
+    // statements (a design read again, a rollback) all arrive; a field
+    // assigned twice keeps the later value.
+    void writesAcrossDroppedStatements()
+    {
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"));
+        const int before = rs.RecordCount();
+        auto add = [&](const QString &title) {
+            rs.AddNew();
+            rs.setValue(QStringLiteral("Title"), QStringLiteral("first try"));
+            rs.setValue(QStringLiteral("SiteName"), QStringLiteral("Plain Site"));
+            rs.setValue(QStringLiteral("Title"), title);
+            rs.Update();
+        };
+        add(QStringLiteral("w1"));
+        db.Execute(QStringLiteral("UPDATE tblSites SET SiteName = SiteName")); // designs read again
+        add(QStringLiteral("w2"));
+        ws.BeginTrans();
+        add(QStringLiteral("gone"));
+        ws.Rollback();
+        add(QStringLiteral("w3"));
+        rs.setBookmark(rs.LastModified());
+        rs.Edit();
+        rs.setValue(QStringLiteral("Title"), QStringLiteral("w3 edited"));
+        rs.Update();
+        db.Execute(QStringLiteral("UPDATE tblSites SET SiteName = SiteName"));
+        rs.Edit();
+        rs.setValue(QStringLiteral("HomePage"), QStringLiteral("http://w3.example/"));
+        rs.Update();
+        dao::Recordset check = db.OpenRecordset(QStringLiteral("tblLinkList"));
+        QCOMPARE(check.RecordCount(), before + 3);
+        QStringList titles;
+        for (check.setAbsolutePosition(before); !check.Eof(); check.MoveNext())
+            titles << check.value(QStringLiteral("Title")).toString() + u'|' + check.value(QStringLiteral("HomePage")).toString();
+        QCOMPARE(titles, (QStringList{QStringLiteral("w1|"), QStringLiteral("w2|"), QStringLiteral("w3 edited|http://w3.example/")}));
+    }
+
     void requeryUsesItsOwnParameters()
     {
         dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkList"));
@@ -660,6 +771,135 @@ private slots:
         rs.MoveNext();
         QCOMPARE(rs.value(QStringLiteral("Status")).toInt(), 3);
         ws2.Close();
+    }
+
+    // A forward-only walk gives the rows and values a dynaset of the same
+    // query gives, in its order, and counts the rows it reached.
+    void forwardOnlyWalksTheDynasetsRows_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("the query's order") << "";
+        QTest::newRow("sorted") << "Status DESC, Title";
+        QTest::newRow("counter key down") << "ID DESC";
+    }
+
+    void forwardOnlyWalksTheDynasetsRows()
+    {
+        QFETCH(QString, sort);
+        dao::QueryDef q = db.QueryDefs(QStringLiteral("qryLinkListView"));
+        q.Parameters(QStringLiteral("Site")).setValue(awkwardSiteNames().at(1));
+        q.Parameters(QStringLiteral("IncludeAll")).setValue(true);
+        const auto rowsOf = [](dao::Recordset &rs, bool counting) {
+            QStringList out;
+            for (int n = 1; !rs.Eof(); rs.MoveNext(), ++n) {
+                if (counting && rs.RecordCount() != n)
+                    return QStringList{QStringLiteral("count %1 at row %2").arg(rs.RecordCount()).arg(n)};
+                QStringList row;
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    row << rs.Fields(i).Value().toString();
+                out << row.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        dao::Recordset dyn = q.OpenRecordset(dao::dbOpenDynaset, sort);
+        dao::Recordset fwd = q.OpenRecordset(dao::dbOpenForwardOnly, sort);
+        QCOMPARE(fwd.fieldNames(), dyn.fieldNames());
+        QVERIFY(!fwd.Bof());
+        fwd.MoveFirst(); // still on the first row: taken
+        const QStringList expected = rowsOf(dyn, false);
+        QCOMPARE(expected.size(), 6);
+        QCOMPARE(rowsOf(fwd, true), expected);
+        QCOMPARE(fwd.RecordCount(), 6);
+        QCOMPARE(PW_ERROR_OF(fwd.MoveNext()), int(vb::err::NoCurrentRecord));
+        QCOMPARE(PW_ERROR_OF(fwd.value(QStringLiteral("Title"))), int(vb::err::NoCurrentRecord));
+
+        q.Parameters(QStringLiteral("Site")).setValue(QStringLiteral("nobody"));
+        dao::Recordset none = q.OpenRecordset(dao::dbOpenForwardOnly);
+        QVERIFY(none.Bof() && none.Eof());
+        QCOMPARE(none.RecordCount(), 0);
+        QCOMPARE(PW_ERROR_OF(none.MoveFirst()), int(vb::err::NoCurrentRecord));
+    }
+
+    // What needs keys, or writes, is refused; MoveFirst only once past the
+    // first row.
+    void forwardOnlyRefusesWhatNeedsKeys_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("error");
+        const int refused = dao::err::NotSupportedForType;
+        QTest::newRow("first on the first row") << "first" << 0;
+        QTest::newRow("first after next") << "next first" << refused;
+        QTest::newRow("last") << "last" << refused;
+        QTest::newRow("previous") << "next previous" << refused;
+        QTest::newRow("position") << "position" << refused;
+        QTest::newRow("set position") << "setposition" << refused;
+        QTest::newRow("bookmark") << "bookmark" << refused;
+        QTest::newRow("find") << "find" << refused;
+        QTest::newRow("clone") << "clone" << refused;
+        QTest::newRow("requery") << "requery" << refused;
+        QTest::newRow("reopen") << "reopen" << refused;
+        QTest::newRow("edit") << "edit" << int(dao::err::CannotUpdateReadOnly);
+        QTest::newRow("add") << "add" << int(dao::err::CannotUpdateReadOnly);
+        QTest::newRow("delete") << "delete" << int(dao::err::CannotUpdateReadOnly);
+    }
+
+    void forwardOnlyRefusesWhatNeedsKeys()
+    {
+        QFETCH(QString, op);
+        QFETCH(int, error);
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"), dao::dbOpenForwardOnly);
+        QVERIFY(!rs.isUpdatable());
+        const QString before = rs.value(QStringLiteral("Title")).toString();
+        int got = 0;
+        for (const QString &o : op.split(QLatin1Char(' '))) {
+            got = PW_ERROR_OF(
+                if (o == u"first") rs.MoveFirst();
+                else if (o == u"next") rs.MoveNext();
+                else if (o == u"last") rs.MoveLast();
+                else if (o == u"previous") rs.MovePrevious();
+                else if (o == u"position") rs.AbsolutePosition();
+                else if (o == u"setposition") rs.setAbsolutePosition(0);
+                else if (o == u"bookmark") rs.Bookmark();
+                else if (o == u"find") rs.FindFirst(QStringLiteral("Status = 1"));
+                else if (o == u"clone") rs.Clone();
+                else if (o == u"requery") rs.Requery();
+                else if (o == u"reopen") rs.OpenRecordset();
+                else if (o == u"edit") rs.Edit();
+                else if (o == u"add") rs.AddNew();
+                else if (o == u"delete") rs.Delete(););
+        }
+        QCOMPARE(got, error);
+        if (!op.startsWith(u"next"))
+            QCOMPARE(rs.value(QStringLiteral("Title")).toString(), before);
+        QCOMPARE(rs.editMode(), 0);
+    }
+
+    // The walk holds its read of the file only while rows remain: once
+    // past the last one, or closed, another connection can write.
+    void forwardOnlyEndsItsRead_data()
+    {
+        QTest::addColumn<bool>("closeEarly");
+        QTest::newRow("walked to the end") << false;
+        QTest::newRow("closed halfway") << true;
+    }
+
+    void forwardOnlyEndsItsRead()
+    {
+        QFETCH(bool, closeEarly);
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblLinkList"), dao::dbOpenForwardOnly);
+        rs.MoveNext();
+        if (closeEarly)
+            rs.Close();
+        else
+            while (!rs.Eof())
+                rs.MoveNext();
+        dao::Workspace ws2 = dao::DBEngine::CreateWorkspace();
+        dao::Database db2 = ws2.OpenDatabase(db.Name(), false, false, kConnect);
+        const int written = PW_ERROR_OF(db2.Execute(QStringLiteral("UPDATE tblLinkList SET Title = 'written elsewhere'")));
+        ws2.Close();
+        QCOMPARE(written, 0);
+        dao::Recordset check = db.OpenRecordset(QStringLiteral("tblLinkList"), dao::dbOpenForwardOnly);
+        QCOMPARE(check.value(QStringLiteral("Title")).toString(), QStringLiteral("written elsewhere"));
     }
 
     // A NUL is a character like any other: names that differ after it
