@@ -23,10 +23,13 @@ struct CachedRow {
 };
 
 // Rows by bookmark, least recently used first out. The bound keeps a long
-// scroll through a large view from growing the grid without limit.
+// scroll through a large view from growing the grid without limit; a few
+// hundred rows are several screens of a tall window, and a row read again
+// costs far less than keeping thousands: a long scroll frees the rows it
+// leaves behind while they are still in the processor's cache.
 class RowCache {
 public:
-    explicit RowCache(int limit = 2000) : m_limit(limit) {}
+    explicit RowCache(int limit = 500) : m_limit(limit) {}
     RowCache(const RowCache &) = delete;
     RowCache &operator=(const RowCache &) = delete;
 
