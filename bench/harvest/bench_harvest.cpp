@@ -112,7 +112,9 @@ double scriptOnce(const QString &db, const QString &site, const QString &page)
 bool exporting(bool smoke, const QString &scratch)
 {
     const int n = smoke ? 2000 : 100000;
-    const int passes = smoke ? 1 : 3;
+    // A pass takes a tenth of a second: the best of several is what the
+    // machine can do, not what a neighbour left it.
+    const int passes = smoke ? 1 : 9;
     const QString site = QStringLiteral("Bench Site");
     const QString db = freshDatabase(scratch);
     openMain(db);
@@ -226,7 +228,9 @@ double fetchAndInsertOnce(const QString &url, const QString &db, const QString &
 bool harvesting(bool smoke, const QString &scratch)
 {
     const int n = smoke ? 500 : 10000;
-    const int passes = smoke ? 1 : 3;
+    // A pass takes a tenth of a second: the best of several is what the
+    // machine can do, not what a neighbour left it.
+    const int passes = smoke ? 1 : 9;
     const QString root = QDir(scratch).filePath(QStringLiteral("pages"));
     QDir().mkpath(root);
     HttpPeer peer(root);

@@ -296,40 +296,36 @@ QString QueryDesign::sql() const
 
 namespace {
 
-// One commit counter per file for all connections of the process.
-std::shared_ptr<std::atomic<quint64>> commitsOf(const QString &path)
+// One shared value per database file for all connections of the process,
+// whatever name each opened the file by; one table of them per type.
+template <typename T>
+std::shared_ptr<T> perFile(const QString &path)
 {
     static std::mutex lock;
-    static QHash<QString, std::weak_ptr<std::atomic<quint64>>> counters;
+    static QHash<QString, std::weak_ptr<T>> values;
     QString key = QFileInfo(path).canonicalFilePath();
     if (key.isEmpty())
         key = QFileInfo(path).absoluteFilePath();
     const std::lock_guard<std::mutex> hold(lock);
-    auto &w = counters[key];
-    auto c = w.lock();
-    if (!c) {
-        c = std::make_shared<std::atomic<quint64>>(0);
-        w = c;
+    auto &w = values[key];
+    auto v = w.lock();
+    if (!v) {
+        v = std::make_shared<T>();
+        w = v;
     }
-    return c;
+    return v;
 }
 
-// One record per file of the connection that holds a group of writes open.
+// The file's commit counter.
+std::shared_ptr<std::atomic<quint64>> commitsOf(const QString &path)
+{
+    return perFile<std::atomic<quint64>>(path);
+}
+
+// The connection that holds a group of writes open on the file, if any.
 std::shared_ptr<std::atomic<Connection *>> groupOf(const QString &path)
 {
-    static std::mutex lock;
-    static QHash<QString, std::weak_ptr<std::atomic<Connection *>>> holders;
-    QString key = QFileInfo(path).canonicalFilePath();
-    if (key.isEmpty())
-        key = QFileInfo(path).absoluteFilePath();
-    const std::lock_guard<std::mutex> hold(lock);
-    auto &w = holders[key];
-    auto h = w.lock();
-    if (!h) {
-        h = std::make_shared<std::atomic<Connection *>>(nullptr);
-        w = h;
-    }
-    return h;
+    return perFile<std::atomic<Connection *>>(path);
 }
 
 int countCommit(void *counter)
