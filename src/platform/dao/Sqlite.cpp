@@ -374,8 +374,12 @@ void Connection::close()
 
 Stmt Connection::cached(const QString &sql, CachedHint &hint)
 {
-    if (hint.st && hint.generation == m_cacheGeneration && m_db)
-        return Stmt(m_db, hint.st, false);
+    if (hint.st && hint.generation == m_cacheGeneration && m_db) {
+        // Found without the lookup, but run like any other statement: a
+        // write made outside a group still commits the group first.
+        othersCommitGroups();
+        return Stmt(m_db, hint.st, false, this);
+    }
     Stmt st = cached(sql);
     hint.st = st.raw();
     hint.generation = m_cacheGeneration;

@@ -209,17 +209,8 @@ bool GridModel::read(const QByteArray &start, bool backwards, QList<QByteArray> 
         // A row without a bookmark, or one delivered twice, ends the rows.
         if (bm.isEmpty() || bm == start || twice(bm))
             break;
-        // Linked as link() does, the row before first: it is the row put
-        // last, so no lookup is needed for it.
-        if (previous.isEmpty())
-            (backwards ? m_last : m_first) = bm;
-        else if (CachedRow *r = m_cache.find(previous)) {
-            (backwards ? r->prev : r->next) = bm;
-            (backwards ? r->prevKnown : r->nextKnown) = true;
-        }
-        CachedRow &row = m_cache.put(bm, buffer.takeRow(taken));
-        (backwards ? row.next : row.prev) = previous;
-        (backwards ? row.nextKnown : row.prevKnown) = true;
+        m_cache.put(bm, buffer.takeRow(taken));
+        link(previous, bm, backwards);
         got << bm;
         previous = bm;
     }

@@ -61,6 +61,12 @@ class TestDaoGrouped : public QObject {
             });
             if (step == QLatin1String("commit")) {
                 db.commitGroup();
+            } else if (step == QLatin1String("same recordset's write")) {
+                // Written alike to the grouped edit, through the same recordset.
+                sites.MoveLast();
+                sites.Edit();
+                sites.setValue(QStringLiteral("SiteID"), QStringLiteral("same"));
+                sites.Update();
             } else if (step == QLatin1String("other write")) {
                 dao::Recordset other = db.OpenRecordset(QStringLiteral("tblSites"));
                 addSite(other, QStringLiteral("other"));
@@ -101,6 +107,8 @@ private slots:
         // kept, and the file is sound.
         QTest::newRow("nothing") << "" << true << QStringList{QStringLiteral("committed")};
         QTest::newRow("commit") << "commit" << false << grouped;
+        QTest::newRow("the same recordset's write") << "same recordset's write" << false
+                                               << QStringList{QStringLiteral("grouped 2"), QStringLiteral("same")};
         QTest::newRow("another recordset's write") << "other write" << false << grouped + QStringList{"other"};
         QTest::newRow("a workspace transaction begun") << "transaction" << false << grouped;
         QTest::newRow("a read by another connection") << "other connection" << false << grouped;
