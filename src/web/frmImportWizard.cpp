@@ -537,11 +537,15 @@ void frmImportWizard::ImportWebLinks()
             found << anchors->item(i)->text();
         const QStringList listed = harvest::ListedAddresses(
             found, engine.HostName, {FilterBaseURL->isChecked(), FilterDuplicates->isChecked()});
+        // Ticked only what the import would take: the same rule, judged
+        // against the same links of the site.
+        const QSet<QString> known = refusedAsDuplicates();
         LinkList->setUpdatesEnabled(false);
         for (const QString &a : listed) {
             auto *item = new QListWidgetItem(a);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
+            const bool taken = harvest::Judge(a, m_titleSize, known) == harvest::Refusal::None;
+            item->setCheckState(taken ? Qt::Checked : Qt::Unchecked);
             LinkList->addItem(item);
         }
         LinkList->setUpdatesEnabled(true);
@@ -568,13 +572,19 @@ QSet<QString> frmImportWizard::knownAddresses(const QString &site) const
     return known;
 }
 
+QSet<QString> frmImportWizard::refusedAsDuplicates() const
+{
+    QSet<QString> known;
+    if (FilterDuplicates->isChecked())
+        core::ignoreErrors([&] { known = knownAddresses(chosenSite()); });
+    return known;
+}
+
 void frmImportWizard::addLinks()
 {
     m_counts = {};
     const QString site = chosenSite();
-    QSet<QString> known;
-    if (FilterDuplicates->isChecked())
-        core::ignoreErrors([&] { known = knownAddresses(site); });
+    QSet<QString> known = refusedAsDuplicates();
     const QString comment = QStringLiteral("Link was added via the Link Harvest Wizard on ")
         + vb::FormatDate(QDateTime::currentDateTime(), QStringLiteral("Long Date"));
 

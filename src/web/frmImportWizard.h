@@ -71,6 +71,9 @@ private:
     void addLinks();
     QString chosenSite() const;
     QSet<QString> knownAddresses(const QString &site) const;
+    // The site's addresses a ticked one must not repeat: its links' home
+    // pages while duplicates are filtered, else none.
+    QSet<QString> refusedAsDuplicates() const;
 
     int m_panel = 0;
     bool m_failed = false;

@@ -199,7 +199,7 @@ void tst_Harvest::filtersAgainstThePage_data()
     const QString p = QStringLiteral("http://partner.example/"), s = QStringLiteral("https://secure.example/page");
     const QString n = QStringLiteral("http://other.example/?ref=127.0.0.1"), m = QStringLiteral("http://x.example/MAILTO");
     const QString j = QStringLiteral("javascript:void(0)");
-    // The script address and the overlong one are listed but never stored.
+    // The script address and the overlong one are listed but not ticked.
     QTest::newRow("both filters") << true << true << QStringList{p, s, m, j, kLong} << 3;
     QTest::newRow("no filters") << false << false << QStringList{a, o, p, p, s, n, m, j, kLong} << 7;
     QTest::newRow("base URL only") << true << false << QStringList{p, p, s, m, j, kLong} << 4;
@@ -221,8 +221,12 @@ void tst_Harvest::filtersAgainstThePage()
         walkToHarvest(w, m_peer->url(QStringLiteral("/files/links.htm")), base, dup);
         QCOMPARE(w.currentPanel(), 4);
         for (int i = 0; i < w.LinkList->count(); ++i) {
-            seen << w.LinkList->item(i)->text();
-            QCOMPARE(w.LinkList->item(i)->checkState(), Qt::Checked);
+            const QString address = w.LinkList->item(i)->text();
+            seen << address;
+            // What the import would refuse is offered unticked: the script
+            // address and the one too long for a title.
+            const bool refused = address == QLatin1String("javascript:void(0)") || address == kLong;
+            QVERIFY2(w.LinkList->item(i)->checkState() == (refused ? Qt::Unchecked : Qt::Checked), qPrintable(address));
         }
         QCOMPARE(w.Label1[6]->text(), QStringLiteral("%1 links were harvested from this web page.\r\n\r\n"
                                                      "Select the links you wish to add to your site's link list and click the Next button "
@@ -257,8 +261,7 @@ void tst_Harvest::filtersAgainstThePage()
             expected << l;
     QCOMPARE(stored, expected);
     QCOMPARE(stored.size(), added);
-    QCOMPARE(finish, QStringLiteral("Links added as reciprocal links of the \"%1\" site: %2.\r\nLinks not added: 2.\r\n      \u00B7 "
-                                    "1 longer than the 75 characters a title holds\r\n      \u00B7 1 not http or https")
+    QCOMPARE(finish, QStringLiteral("The harvested links have been added as reciprocal links of the \"%1\" site.\r\nLinks added: %2.")
                          .arg(site)
                          .arg(added));
     QCOMPARE(rowsOf(QStringLiteral("Shop")).size() + rowsOf(QStringLiteral("Shop ")).size(), 0);
@@ -271,8 +274,18 @@ void tst_Harvest::linksOfTheSiteAreDuplicates()
     m_f->dialogs.answerWindow([&](QDialog &d) {
         frmImportWizard &w = wizardOf(d);
         walkToHarvest(w, m_peer->url(QStringLiteral("/files/links.htm")), true, true);
-        // Unticked entries are left alone.
+        // The site has the partner already: offered unticked, as are the
+        // script address and the overlong one.
+        QStringList unticked;
+        for (int i = 0; i < w.LinkList->count(); ++i)
+            if (w.LinkList->item(i)->checkState() == Qt::Unchecked)
+                unticked << w.LinkList->item(i)->text();
+        QCOMPARE(unticked, (QStringList{QStringLiteral("http://partner.example/"), QStringLiteral("javascript:void(0)"), kLong}));
+        // Unticked entries are left alone; refused ones ticked by hand are
+        // counted, not stored.
         w.LinkList->item(1)->setCheckState(Qt::Unchecked); // the secure one
+        w.LinkList->item(0)->setCheckState(Qt::Checked);   // the partner
+        w.LinkList->item(3)->setCheckState(Qt::Checked);   // the script
         w.Command1[1]->click();
         counts = w.addCounts();
         w.Command1[1]->click();
@@ -280,6 +293,8 @@ void tst_Harvest::linksOfTheSiteAreDuplicates()
     QVERIFY(ImportLinks());
     QCOMPARE(counts.added, 1);
     QCOMPARE(counts.duplicate, 1);
+    QCOMPARE(counts.notWeb, 1);
+    QCOMPARE(counts.tooLong, 0);
     QStringList homes;
     for (const QVariantMap &r : rowsOf(gsCurrentSite))
         homes << r.value(QStringLiteral("HomePage")).toString();
@@ -309,7 +324,7 @@ void tst_Harvest::siteNameEndingInABlank()
                                      "\u00B7 Links containing the same base URL will be filtered out\r\n"
                                      "\u00B7 Links that are duplicated will be filtered out")
                           .arg(m_peer->url(QStringLiteral("/files/links.htm"))));
-    QVERIFY(finish.startsWith(QStringLiteral("Links added as reciprocal links of the \"Shop \" site: 3.")));
+    QCOMPARE(finish, QStringLiteral("The harvested links have been added as reciprocal links of the \"Shop \" site.\r\nLinks added: 3."));
 }
 
 void tst_Harvest::firstPanelChecks_data()
