@@ -64,7 +64,16 @@ QPoint frmSelectionDialog::centredOver(const QRect &owner, const QSize &size)
 void frmSelectionDialog::layOut()
 {
     const double dpi = dpiOf(this);
-    const QRect list = vb::twipsToPixels(listRect(), dpi);
+    QRect list = vb::twipsToPixels(listRect(), dpi);
+    // An entry that does not fit widens the list (the buttons and the window
+    // move out with it), never cuts the entry: a scroll bar, when the
+    // entries outgrow the list's height, takes its share too.
+    const int frame = 2 * lstSelections->frameWidth();
+    const bool scrolls = lstSelections->count() > 0
+        && lstSelections->count() * lstSelections->sizeHintForRow(0) > list.height() - frame;
+    const int scrollBar = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstSelections) : 0;
+    const int grow = std::max(0, lstSelections->sizeHintForColumn(0) + frame + scrollBar - list.width());
+    list.setWidth(list.width() + grow);
     lstSelections->setGeometry(list);
     int buttonWidth = vb::twipsToPixels(buttonRect(0).width(), dpi);
     // A caption that does not fit widens the buttons, never shrinks the font.
@@ -72,6 +81,7 @@ void frmSelectionDialog::layOut()
         buttonWidth = std::max(buttonWidth, b->sizeHint().width());
     for (int i = 0; i < 3; ++i) {
         QRect r = vb::twipsToPixels(buttonRect(i), dpi);
+        r.translate(grow, 0);
         r.setWidth(buttonWidth);
         r.setHeight(std::max(r.height(), buttonSelection[i]->sizeHint().height()));
         buttonSelection[i]->setGeometry(r);
@@ -84,7 +94,7 @@ void frmSelectionDialog::layOut()
         frameH = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
         frameW = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     }
-    const int w = std::max(vb::twipsToPixels(kWidth, dpi) - frameW, buttonSelection[0]->geometry().right() + 8);
+    const int w = std::max(vb::twipsToPixels(kWidth, dpi) - frameW + grow, buttonSelection[0]->geometry().right() + 8);
     const int h = std::max(vb::twipsToPixels(kHeight, dpi) - frameH, list.bottom() + 8);
     setFixedSize(w, h);
 }

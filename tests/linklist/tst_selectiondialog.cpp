@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -59,6 +60,7 @@ private slots:
     void helpLeavesTheDialogOpen();
     void windowAndControls();
     void oneObjectAddsToItsList();
+    void longEntriesShowWhole();
     void screenshot();
 
 private:
@@ -213,6 +215,50 @@ void tst_SelectionDialog::oneObjectAddsToItsList()
     });
     QCOMPARE(sel.GetSelection({QStringLiteral("a"), QStringLiteral("b")}, 1), QStringLiteral("1"));
     QCOMPARE(sel.GetSelection(statuses(), 0), QStringLiteral("7"));
+}
+
+// The message types as the prepared database names them, and a longer one
+// of the user's own: every entry is shown whole, none is cut at the list's
+// edge, and the buttons stay beside the list.
+void tst_SelectionDialog::longEntriesShowWhole()
+{
+    const QStringList types{QStringLiteral("Link Exchange Offer"), QStringLiteral("Offer Reminder"),
+                            QStringLiteral("Link Accepted - Thank You"), QStringLiteral("Your Link Is Now Active"),
+                            QStringLiteral("Our Link Is Missing From Your Page"), QStringLiteral("Your Link Appears Broken"),
+                            QStringLiteral("Link Exchange Declined"),
+                            QStringLiteral("Second Reminder: Our Link Is Still Missing From Your Links Page \u00DCberall")};
+    QWidget owner;
+    owner.setGeometry(100, 100, 800, 600);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    clsSelectionDialog sel;
+    sel.setParent(&owner);
+    sel.setCaption(QStringLiteral("Select E-mail"));
+    m_dialogs->answerWindow([&](QDialog &d) {
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto &dlg = static_cast<frmSelectionDialog &>(d);
+        QListWidget *list = dlg.lstSelections;
+        const QRect view = list->viewport()->rect();
+        for (int i = 0; i < list->count(); ++i) {
+            const QModelIndex index = list->model()->index(i, 0);
+            const QRect r = list->visualRect(index);
+            QVERIFY2(r.left() >= view.left() && r.right() <= view.right(), qPrintable(types[i]));
+            QVERIFY2(r.width() >= list->sizeHintForIndex(index).width(), qPrintable(types[i]));
+        }
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        // Never narrower than drawn; the buttons keep their place beside the list.
+        QVERIFY(d.frameGeometry().width() >= vb::twipsToPixels(frmSelectionDialog::kWidth, d.logicalDpiX()) - 2);
+        for (QPushButton *b : dlg.buttonSelection) {
+            QVERIFY(b->geometry().left() > list->geometry().right());
+            QVERIFY(b->geometry().right() < d.width());
+        }
+        const QString dir = qEnvironmentVariable("PW_SCREENSHOTS");
+        if (!dir.isEmpty())
+            QVERIFY(d.grab().save(QDir(dir).filePath(QStringLiteral("selection-dialog-long.png"))));
+        perform(dlg, {Step::Cancel});
+    });
+    QCOMPARE(sel.GetSelection(types, 4), QString());
+    QVERIFY(m_dialogs->unexpected().isEmpty());
 }
 
 // Saves a picture of the dialog when PW_SCREENSHOTS names a folder.
