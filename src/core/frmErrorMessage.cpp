@@ -40,6 +40,7 @@ frmErrorMessage::frmErrorMessage(QWidget *parent) : QDialog(parent)
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setWordWrap(true);
+    lblMessage->setTextFormat(Qt::PlainText);
     lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const QIcon pictures[2] = {style()->standardIcon(QStyle::SP_MessageBoxWarning),

@@ -29,6 +29,7 @@ private slots:
     void passwordNeverLogged();
     void shownDialogDescribesOnlyItsOwnReport();
     void dialogGeometryAndDetails();
+    void dialogShowsTextAsWritten();
     void trapFollowsAnswers();
     void dialogPointer_data();
     void dialogPointer();
@@ -274,6 +275,24 @@ void tst_ErrorHandler::dialogPointer()
     QCOMPARE(Screen::mousePointer(), pointer);
     QCOMPARE(shownShape(), shape);
     Screen::setMousePointer(vbDefault);
+}
+
+// Texts that look like markup (a description quoting a stored value) show
+// as the characters they hold.
+void tst_ErrorHandler::dialogShowsTextAsWritten()
+{
+    frmErrorMessage dlg;
+    const QString text = QStringLiteral("Cannot store\r\n<h1><font color=red>Ghost</font></h1><img src=\"ghost.png\">");
+    dlg.setMessage(text);
+    QCOMPARE(dlg.lblMessage->textFormat(), Qt::PlainText);
+    QCOMPARE(dlg.lblMessage->text(), QStringLiteral("Cannot store\n<h1><font color=red>Ghost</font></h1><img src=\"ghost.png\">"));
+    // Laid out as the same characters in plain text would be.
+    QLabel plain;
+    plain.setFont(dlg.lblMessage->font());
+    plain.setWordWrap(true);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(dlg.lblMessage->text());
+    QCOMPARE(dlg.lblMessage->height(), plain.heightForWidth(dlg.lblMessage->width()));
 }
 
 void tst_ErrorHandler::trapFollowsAnswers()

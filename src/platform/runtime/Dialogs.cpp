@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QFileInfo>
@@ -151,6 +152,9 @@ int QtDialogs::messageBox(const QString &prompt, int style, const QString &title
 {
     QMessageBox box(dialogParent());
     box.setWindowTitle(title);
+    // Texts carry stored values (site names, titles): shown as written,
+    // never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(displayText(prompt));
     switch (iconOf(style)) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
@@ -190,11 +194,16 @@ int QtDialogs::messageBox(const QString &prompt, int style, const QString &title
 
 std::optional<QString> QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &def)
 {
-    bool ok = false;
-    const QString s = QInputDialog::getText(dialogParent(), title, displayText(prompt), QLineEdit::Normal, def, &ok);
-    if (!ok)
+    QInputDialog dlg(dialogParent());
+    dlg.setWindowTitle(title);
+    dlg.setInputMode(QInputDialog::TextInput);
+    dlg.setLabelText(displayText(prompt));
+    dlg.setTextValue(def);
+    for (QLabel *l : dlg.findChildren<QLabel *>())
+        l->setTextFormat(Qt::PlainText);
+    if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
-    return s;
+    return dlg.textValue();
 }
 
 QString qtFilterFromRuntime(const QString &filter)
@@ -239,8 +248,10 @@ std::optional<QString> QtDialogs::saveFile(const FileDialogRequest &r)
         const bool writable = file.exists() ? file.isWritable() : QFileInfo(file.absolutePath()).isWritable();
         if (!r.mustBeWritable || writable)
             return chosen;
-        QMessageBox::warning(&dlg, r.title, QStringLiteral("%1\nThis file cannot be written. Choose another file.")
-                                                 .arg(QDir::toNativeSeparators(chosen)));
+        QMessageBox refusal(QMessageBox::Warning, r.title, {}, QMessageBox::Ok, &dlg);
+        refusal.setTextFormat(Qt::PlainText);
+        refusal.setText(QStringLiteral("%1\nThis file cannot be written. Choose another file.").arg(QDir::toNativeSeparators(chosen)));
+        refusal.exec();
     }
 }
 

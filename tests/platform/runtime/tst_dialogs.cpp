@@ -2,6 +2,8 @@
 #include "platform/runtime/Dialogs.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +17,8 @@ private slots:
     void scriptedAnswersInOrder();
     void unexpectedBoxIsRecordedNotHung();
     void realMessageBox();
+    void boxesShowTextAsWritten_data();
+    void boxesShowTextAsWritten();
     void filterConversion();
 };
 
@@ -53,6 +57,63 @@ void tst_Dialogs::realMessageBox()
     const int r = MsgBox(QStringLiteral("one\r\ntwo"), vbYesNo + vbExclamation, QStringLiteral("Title"));
     QCOMPARE(r, int(vbNo));
     QCOMPARE(seenText, QStringLiteral("one\ntwo"));
+}
+
+void tst_Dialogs::boxesShowTextAsWritten_data()
+{
+    QTest::addColumn<bool>("inputBox");
+    QTest::newRow("message box") << false;
+    QTest::newRow("input box") << true;
+}
+
+// A site name that looks like markup is shown as the characters it holds,
+// never as a heading, a colour or a picture.
+void tst_Dialogs::boxesShowTextAsWritten()
+{
+    QFETCH(bool, inputBox);
+    const QString name = QStringLiteral("<h1><font color=red>Ghost</font></h1><img src=\"ghost.png\">");
+    QVERIFY(Qt::mightBeRichText(name));
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QSize size, plainSize;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        QVERIFY(inputBox ? qobject_cast<QInputDialog *>(box) != nullptr : qobject_cast<QMessageBox *>(box) != nullptr);
+        for (QLabel *l : box->findChildren<QLabel *>())
+            if (l->text().contains(QStringLiteral("Ghost"))) {
+                format = l->textFormat();
+                shown = l->text();
+                // A wrapping label is measured at the width it was given.
+                const auto measure = [w = l->width()](const QLabel &x) {
+                    return x.wordWrap() ? QSize(w, x.heightForWidth(w)) : x.sizeHint();
+                };
+                size = measure(*l);
+                // The same characters laid out as plain text in the same font.
+                QLabel plain;
+                plain.setFont(l->font());
+                plain.setWordWrap(l->wordWrap());
+                plain.setContentsMargins(l->contentsMargins());
+                plain.setMargin(l->margin());
+                plain.setIndent(l->indent());
+                plain.setAlignment(l->alignment());
+                plain.setTextFormat(Qt::PlainText);
+                plain.setText(l->text());
+                plainSize = measure(plain);
+            }
+        if (auto *m = qobject_cast<QMessageBox *>(box))
+            m->button(QMessageBox::Ok)->click();
+        else
+            static_cast<QDialog *>(box)->reject();
+    });
+    const QString prompt = QStringLiteral("The site\r\n") + name + QStringLiteral("\r\nwas stored.");
+    if (inputBox)
+        InputBox(prompt, QStringLiteral("Title"));
+    else
+        MsgBox(prompt, vbInformation, QStringLiteral("Title"));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, QStringLiteral("The site\n") + name + QStringLiteral("\nwas stored."));
+    QCOMPARE(size, plainSize);
 }
 
 void tst_Dialogs::filterConversion()
