@@ -11,7 +11,7 @@ PACKAGES=(
   libhunspell-dev hunspell-en-us
   libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core tango-icon-theme
-  python3 python3-aiosmtpd python3-doc python3-lxml
+  python3 python3-aiosmtpd python3-doc python3-lxml tidy
   xvfb xauth imagemagick poppler-utils
 )
 

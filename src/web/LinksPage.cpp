@@ -1,6 +1,9 @@
 #include "web/LinksPage.h"
 
+#include "platform/dao/Criterion.h"
 #include "web/HarvestRules.h"
+
+#include <QUrl>
 
 namespace linkspage {
 
@@ -35,6 +38,34 @@ void putEscaped(QByteArray &out, const QString &text)
 
 void put(QByteArray &out, const char *ascii) { out += ascii; }
 
+// A text of the database shown on the page: isolated in its own direction,
+// so that a right-to-left mark in one title cannot turn what follows it
+// around. An empty text is written as nothing.
+void putText(QByteArray &out, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    put(out, "<bdi>");
+    putEscaped(out, text);
+    put(out, "</bdi>");
+}
+
+// An address in an href: the characters an address may not hold literally
+// (blanks, quotes, angle brackets, letters beyond ASCII) percent-encoded,
+// the way a browser would send them.
+void putAddress(QByteArray &out, const QString &address)
+{
+    putEscaped(out, QString::fromLatin1(QUrl(address, QUrl::TolerantMode).toEncoded()));
+}
+
+// The jump to a section: its name percent-encoded, which the browser
+// decodes again to find the anchor.
+void putJump(QByteArray &out, const QString &section)
+{
+    put(out, "#");
+    putEscaped(out, QString::fromLatin1(QUrl::toPercentEncoding(section)));
+}
+
 void line(QByteArray &out, const char *ascii)
 {
     out += ascii;
@@ -43,11 +74,11 @@ void line(QByteArray &out, const char *ascii)
 
 void putTocEntry(QByteArray &out, const QString &c)
 {
-    put(out, "<font face=\"Arial\" size=\"3\"><a href=\"#");
-    putEscaped(out, c);
+    put(out, "<font face=\"Arial\" size=\"3\"><a href=\"");
+    putJump(out, c);
     put(out, "\">");
-    putEscaped(out, c);
-    put(out, "</a><br>\r\n");
+    putText(out, c);
+    put(out, "</a></font><br>\r\n");
 }
 
 void putToc(QByteArray &out, const QVector<Row> &rows)
@@ -60,7 +91,7 @@ void putToc(QByteArray &out, const QVector<Row> &rows)
         if (r.status != kActive)
             continue;
         const QString c = CategoryName(r.category);
-        if (c == last)
+        if (SameSection(c, last))
             continue;
         putTocEntry(out, c);
         last = c;
@@ -77,16 +108,18 @@ void putHead(QByteArray &out, const QString &site)
     line(out, "<HTML>");
     line(out, "<HEAD>");
     line(out, "    <META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
+    // The title is plain text: Unicode's own isolate marks stand in for
+    // the <bdi> of the body.
     put(out, "    <TITLE>");
-    putEscaped(out, site);
+    putEscaped(out, QChar(0x2068) + site + QChar(0x2069));
     line(out, " Links Page</TITLE>");
     line(out, "</HEAD>");
     line(out, "");
     line(out, "<BODY>");
     line(out, "");
     put(out, "<p><font size=\"5\" face=\"Arial\"><a name=\"Top\">");
-    putEscaped(out, site);
-    line(out, " Links Page</font></p>");
+    putText(out, site);
+    line(out, " Links Page</a></font></p>");
     line(out, "");
 }
 
@@ -95,7 +128,7 @@ void putHeading(QByteArray &out, const QString &c)
     put(out, "    <tr>      <td colspan=\"2\"><font face=\"Arial\" size=\"3\"><b><a name=\"");
     putEscaped(out, c);
     put(out, "\">");
-    putEscaped(out, c);
+    putText(out, c);
     line(out, "</a></b></font></td>      </tr>");
     line(out, "");
 }
@@ -109,21 +142,21 @@ void putLink(QByteArray &out, const Row &r)
     // of the reader's own computer) is shown as text.
     if (!r.homePage.isEmpty() && harvest::IsWebAddress(r.homePage)) {
         put(out, "<a href=\"");
-        putEscaped(out, r.homePage);
+        putAddress(out, r.homePage);
         put(out, "\">");
-        putEscaped(out, r.title);
+        putText(out, r.title);
         line(out, "</a><br>");
     } else {
-        putEscaped(out, r.title);
+        putText(out, r.title);
         if (!r.homePage.isEmpty()) {
             put(out, " (");
-            putEscaped(out, r.homePage);
+            putText(out, r.homePage);
             put(out, ")");
         }
         line(out, "<br>");
     }
     put(out, "        ");
-    putEscaped(out, r.description);
+    putText(out, r.description);
     line(out, "</font></td>");
     line(out, "    </tr>");
     line(out, "");
@@ -141,6 +174,8 @@ QString CategoryName(const QString &category)
 {
     return category.isEmpty() ? QStringLiteral("Miscellaneous") : category;
 }
+
+bool SameSection(const QString &a, const QString &b) { return dao::compareText(a, b) == 0; }
 
 QString Escape(const QString &text)
 {
@@ -173,7 +208,8 @@ QByteArray PageBytes(const QString &site, const QVector<Row> &rows)
     putToc(out, rows);
     line(out, "");
     line(out, "<div align=\"left\">");
-    line(out, "      <table border=\"0\" width=\"450\" cellpadding=\"3\">");
+    // A table for layout only, which an empty summary tells readers.
+    line(out, "      <table border=\"0\" width=\"450\" cellpadding=\"3\" summary=\"\">");
     line(out, "");
 
     QString current;
@@ -183,14 +219,14 @@ QByteArray PageBytes(const QString &site, const QVector<Row> &rows)
         if (r.status != kActive)
             continue;
         const QString c = CategoryName(r.category);
-        if (c != current) {
+        if (!SameSection(c, current)) {
             current = c;
             putHeading(out, c);
         }
         putLink(out, r);
         // A section ends where the next row, whatever its status, has
         // another category, or where the rows end.
-        if (i + 1 >= n || CategoryName(rows[i + 1].category) != current)
+        if (i + 1 >= n || !SameSection(CategoryName(rows[i + 1].category), current))
             putReturn(out);
     }
 

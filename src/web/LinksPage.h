@@ -5,8 +5,9 @@
 #include <QVector>
 
 // The HTML links page of a site, written from the rows of its link view:
-// every database text escaped, addresses linked only when they are web
-// addresses, the page declared UTF-8, CR LF line ends.
+// every database text escaped and isolated in its own direction, addresses
+// linked only when they are web addresses, the page declared UTF-8, CR LF
+// line ends.
 namespace linkspage {
 
 struct Row {
@@ -21,6 +22,11 @@ constexpr int kActive = 2;
 
 // The section a row belongs to: its category, or "Miscellaneous".
 QString CategoryName(const QString &category);
+
+// Whether two category names head one section. The link view orders its
+// rows by category as the database compares texts (letter case aside), so
+// the page compares them the same way: "Books" and "books" are one section.
+bool SameSection(const QString &a, const QString &b);
 
 // &, <, > and " as character references.
 QString Escape(const QString &text);

@@ -10,6 +10,9 @@ what a reader of the page gets, as JSON:
             {"kind": "link", "href" (null without a link), "title",
             "description"} or {"kind": "return", "href"}
   tags      every start tag name seen
+  isolated  the text of each <bdi> element, in page order
+  bare      the texts of the body outside any <bdi>, stripped, empty ones
+            left out
 """
 import json
 import sys
@@ -19,13 +22,16 @@ from html.parser import HTMLParser
 class Page(HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.out = {"charset": None, "title": "", "heading": "", "toc": [], "rows": [], "tags": []}
+        self.out = {"charset": None, "title": "", "heading": "", "toc": [], "rows": [], "tags": [],
+                    "isolated": [], "bare": []}
         self.in_title = False
         self.in_heading = False
         self.in_table = False
         self.anchor = None      # the open <a>: its attributes and text
         self.row = None         # the open <tr>: its anchors and texts
         self.after_br = False
+        self.in_body = False
+        self.bdi = None         # the text of the open <bdi>
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -39,6 +45,10 @@ class Page(HTMLParser):
                 self.out["charset"] = a["charset"]
         elif tag == "title":
             self.in_title = True
+        elif tag == "body":
+            self.in_body = True
+        elif tag == "bdi":
+            self.bdi = ""
         elif tag == "table":
             self.in_table = True
         elif tag == "tr" and self.in_table:
@@ -57,6 +67,9 @@ class Page(HTMLParser):
     def handle_endtag(self, tag):
         if tag == "title":
             self.in_title = False
+        elif tag == "bdi" and self.bdi is not None:
+            self.out["isolated"].append(self.bdi)
+            self.bdi = None
         elif tag == "p":
             self.in_heading = False
         elif tag == "a" and self.anchor is not None:
@@ -75,6 +88,10 @@ class Page(HTMLParser):
     def handle_data(self, data):
         if self.in_title:
             self.out["title"] += data
+        if self.bdi is not None:
+            self.bdi += data
+        elif self.in_body and data.strip():
+            self.out["bare"].append(data.strip())
         if self.in_heading:
             self.out["heading"] += data
         if self.anchor is not None:

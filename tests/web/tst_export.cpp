@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QUrl>
 
 using namespace vb;
 
@@ -82,7 +83,9 @@ bool isWeb(const QString &a)
 void comparePageWithRows(const QJsonObject &page, const QString &site, const QList<ViewRow> &rows)
 {
     QCOMPARE(page.value(QStringLiteral("charset")).toString(), QStringLiteral("utf-8"));
-    QCOMPARE(page.value(QStringLiteral("title")).toString(), site + QStringLiteral(" Links Page"));
+    // The title is plain text: the site's name isolated by Unicode's own
+    // first-strong and pop isolate marks.
+    QCOMPARE(page.value(QStringLiteral("title")).toString(), u'\u2068' + site + u'\u2069' + QStringLiteral(" Links Page"));
     QCOMPARE(page.value(QStringLiteral("heading")).toString(), site + QStringLiteral(" Links Page"));
     QStringList tags;
     for (const QJsonValue &t : page.value(QStringLiteral("tags")).toArray())
@@ -124,7 +127,9 @@ void comparePageWithRows(const QJsonObject &page, const QString &site, const QLi
         QCOMPARE(sectionOfLink[i], e.category.isEmpty() ? QStringLiteral("Miscellaneous") : e.category);
         QCOMPARE(g.value(QStringLiteral("description")).toString(), e.description);
         if (isWeb(e.home)) {
-            QCOMPARE(g.value(QStringLiteral("href")).toString(), e.home);
+            // The address as stored, percent-encoded where it may not hold a
+            // character literally.
+            QCOMPARE(QUrl::fromPercentEncoding(g.value(QStringLiteral("href")).toString().toUtf8()), e.home);
             QCOMPARE(g.value(QStringLiteral("title")).toString(), e.title);
         } else {
             QVERIFY(g.value(QStringLiteral("href")).isNull());
@@ -135,7 +140,9 @@ void comparePageWithRows(const QJsonObject &page, const QString &site, const QLi
     QStringList toc;
     for (const QJsonValue &v : page.value(QStringLiteral("toc")).toArray()) {
         const QJsonObject t = v.toObject();
-        QCOMPARE(t.value(QStringLiteral("href")).toString(), u'#' + t.value(QStringLiteral("text")).toString());
+        const QString href = t.value(QStringLiteral("href")).toString();
+        QVERIFY(href.startsWith(u'#'));
+        QCOMPARE(QUrl::fromPercentEncoding(href.mid(1).toUtf8()), t.value(QStringLiteral("text")).toString());
         toc << t.value(QStringLiteral("text")).toString();
     }
     QCOMPARE(toc, expectedHeadings);
@@ -162,6 +169,8 @@ private slots:
     void escapingTable_data();
     void escapingTable();
     void allThenNewOnly();
+    void categoriesDifferingInCaseShareASection();
+    void pageIsValidAndIsolatesEveryText();
     void pageShapeAndLineEnds();
     void stampsInADatabaseWithoutTheStampingQuery();
     void buildTocOverTheView();
@@ -175,7 +184,7 @@ private slots:
 
 private:
     void buildSite();
-    QString exportTo(const QString &file, int option, int previewAnswer = vbNo);
+    QString exportTo(const QString &file, int option, int previewAnswer = vbNo, const QString &site = kSite);
     std::unique_ptr<WebFixture> m_f;
     QHash<QString, qint64> m_ids;
 };
@@ -211,12 +220,12 @@ void tst_Export::buildSite()
     f.addLink(QStringLiteral("Other"), L{2, QStringLiteral("Other site's link"), QStringLiteral("http://x.example/"), {}, 0});
 }
 
-QString tst_Export::exportTo(const QString &file, int option, int previewAnswer)
+QString tst_Export::exportTo(const QString &file, int option, int previewAnswer, const QString &site)
 {
     m_f->dialogs.answerWindow(options(option, true));
     m_f->dialogs.answerText(file);
     m_f->dialogs.answer(previewAnswer);
-    if (!ExportLinks(kSite))
+    if (!ExportLinks(site))
         return QStringLiteral("export failed");
     return {};
 }
@@ -298,6 +307,121 @@ void tst_Export::allThenNewOnly()
     QCOMPARE(rowKinds(second), (QStringList{QStringLiteral("Miscellaneous"), "link", "return", QStringLiteral("Music"), "link", "return"}));
 }
 
+// The categories editor allows "Books" beside "books"; the database orders
+// them as one name, so the page keeps them in one section with one anchor.
+void tst_Export::categoriesDifferingInCaseShareASection()
+{
+    WebFixture &f = *m_f;
+    f.addSite(kSite);
+    const qint64 upper = f.addCategory(kSite, QStringLiteral("Books"));
+    const qint64 lower = f.addCategory(kSite, QStringLiteral("books"));
+    const qint64 music = f.addCategory(kSite, QStringLiteral("Music"));
+    const qint64 shouting = f.addCategory(kSite, QStringLiteral("MUSIC"));
+    using L = WebFixture::Link;
+    // Titles that interleave the two spellings in the view's order.
+    const QList<QPair<L, QString>> links = {
+        {L{2, QStringLiteral("Alpha"), QStringLiteral("http://a.example/"), {}, upper}, QStringLiteral("books")},
+        {L{2, QStringLiteral("Beta"), QStringLiteral("http://b.example/"), {}, lower}, QStringLiteral("books")},
+        {L{4, QStringLiteral("Charlie"), QStringLiteral("http://c.example/"), {}, upper}, QStringLiteral("books")},
+        {L{2, QStringLiteral("Delta"), QStringLiteral("http://d.example/"), {}, upper}, QStringLiteral("books")},
+        {L{2, QStringLiteral("Epsilon"), QStringLiteral("http://e.example/"), {}, shouting}, QStringLiteral("music")},
+        {L{2, QStringLiteral("Zeta"), QStringLiteral("http://z.example/"), {}, music}, QStringLiteral("music")},
+    };
+    QHash<QString, QString> sectionOf;
+    for (const auto &l : links) {
+        f.addLink(kSite, l.first);
+        sectionOf.insert(l.first.title, l.second);
+    }
+    const QString file = QDir(testsupport::freshDir(QStringLiteral("case"))).filePath(QStringLiteral("MyLinks.htm"));
+    QCOMPARE(exportTo(file, 1), QString());
+    const QJsonObject page = parsePage(file);
+
+    QStringList headings, kinds;
+    QString section;
+    for (const QJsonValue &v : page.value(QStringLiteral("rows")).toArray()) {
+        const QJsonObject r = v.toObject();
+        const QString kind = r.value(QStringLiteral("kind")).toString();
+        kinds << kind;
+        if (kind == QLatin1String("heading")) {
+            section = r.value(QStringLiteral("text")).toString();
+            headings << section.toLower();
+        } else if (kind == QLatin1String("link")) {
+            const QString title = r.value(QStringLiteral("title")).toString();
+            QVERIFY2(section.compare(sectionOf.value(title), Qt::CaseInsensitive) == 0, qPrintable(title + u' ' + section));
+        }
+    }
+    QCOMPARE(headings, (QStringList{QStringLiteral("books"), QStringLiteral("music")}));
+    QCOMPARE(kinds, (QStringList{"heading", "link", "link", "link", "return", "heading", "link", "link", "return"}));
+    QStringList toc;
+    for (const QJsonValue &v : page.value(QStringLiteral("toc")).toArray())
+        toc << v.toObject().value(QStringLiteral("text")).toString().toLower();
+    QCOMPARE(toc, headings);
+}
+
+// The page passes an HTML checker without a remark, and every text from the
+// database is isolated, so that a right-to-left override in one title
+// cannot turn the rest of the page around.
+void tst_Export::pageIsValidAndIsolatesEveryText()
+{
+    buildSite();
+    const QString rlo(QChar(0x202E));
+    const QString site = QStringLiteral("Shop ") + rlo + QStringLiteral("<b>evil</b>");
+    m_f->addSite(site);
+    const qint64 cat = m_f->addCategory(site, QStringLiteral("Cat ") + rlo + QStringLiteral("egory"));
+    using L = WebFixture::Link;
+    const QList<L> links = {
+        L{2, QStringLiteral("Title ") + rlo + QStringLiteral("txt.exe"), QStringLiteral("http://r.example/"), QStringLiteral("Desc ") + rlo + u'!', cat},
+        L{2, QStringLiteral("No home ") + rlo, {}, QStringLiteral("plain & <i>"), 0},
+        L{2, QStringLiteral("Script"), QStringLiteral("javascript:") + rlo, {}, cat},
+    };
+    for (const L &l : links)
+        m_f->addLink(site, l);
+
+    for (const QString &s : {kSite, site}) {
+        const QString file = QDir(testsupport::freshDir(QStringLiteral("valid"))).filePath(QStringLiteral("MyLinks.htm"));
+        m_f->dialogs.clear();
+        QCOMPARE(exportTo(file, 1, vbNo, s), QString());
+
+        QProcess tidy;
+        tidy.start(QStringLiteral("tidy"), {QStringLiteral("-errors"), QStringLiteral("-quiet"), QStringLiteral("--show-warnings"),
+                                            QStringLiteral("yes"), QStringLiteral("--gnu-emacs"), QStringLiteral("yes"), file});
+        QVERIFY2(tidy.waitForFinished(30000), "tidy did not run (scripts/deps.sh installs it)");
+        const QByteArray remarks = tidy.readAllStandardError() + tidy.readAllStandardOutput();
+        QVERIFY2(tidy.exitStatus() == QProcess::NormalExit && tidy.exitCode() == 0, remarks.constData());
+        QVERIFY2(remarks.trimmed().isEmpty(), remarks.constData());
+
+        const QJsonObject page = parsePage(file);
+        comparePageWithRows(page, s, viewRows(s, true));
+        QStringList isolated, bare;
+        for (const QJsonValue &v : page.value(QStringLiteral("isolated")).toArray())
+            isolated << v.toString();
+        for (const QJsonValue &v : page.value(QStringLiteral("bare")).toArray())
+            bare << v.toString();
+        // Outside the isolates only the page's own words stand.
+        const QStringList own{QStringLiteral("Links Page"), QStringLiteral("The following categories are available:"),
+                              QStringLiteral("Return to top"), QStringLiteral("("), QStringLiteral(")")};
+        for (const QString &b : bare)
+            QVERIFY2(own.contains(b), qPrintable(b));
+        // Each text of the database stands alone in an isolate of its own.
+        QStringList expected{s};
+        for (const ViewRow &r : viewRows(s, true)) {
+            if (r.status != 2)
+                continue;
+            const QString c = r.category.isEmpty() ? QStringLiteral("Miscellaneous") : r.category;
+            if (!expected.contains(c))
+                expected << c << c; // the list entry and the section heading
+            expected << r.title;
+            if (!r.home.isEmpty() && !isWeb(r.home))
+                expected << r.home;
+            if (!r.description.isEmpty())
+                expected << r.description;
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(isolated.begin(), isolated.end());
+        QCOMPARE(isolated, expected);
+    }
+}
+
 void tst_Export::pageShapeAndLineEnds()
 {
     buildSite();
@@ -315,7 +439,7 @@ void tst_Export::pageShapeAndLineEnds()
     // Texts of the database never come out as markup.
     QVERIFY(!bytes.contains("<script"));
     QVERIFY(bytes.contains("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;"));
-    QVERIFY(bytes.contains("<a href=\"https://beta.example/?a=1&amp;b=&quot;2&quot;\">"));
+    QVERIFY(bytes.contains("<a href=\"https://beta.example/?a=1&amp;b=%222%22\">"));
     QVERIFY(!bytes.contains("href=\"javascript"));
     QVERIFY(bytes.contains(QStringLiteral("Délicieux Müsik ✓").toUtf8()));
     // No temporary file is left beside the page.
@@ -354,11 +478,13 @@ void tst_Export::buildTocOverTheView()
     q.Parameters(QStringLiteral("Site")).setValue(kSite);
     q.Parameters(QStringLiteral("IncludeAll")).setValue(true);
     dao::Recordset r = q.OpenRecordset();
-    const QString entry = QStringLiteral("<font face=\"Arial\" size=\"3\"><a href=\"#%1\">%1</a><br>\r\n");
+    const QString entry = QStringLiteral("<font face=\"Arial\" size=\"3\"><a href=\"#%1\"><bdi>%2</bdi></a></font><br>\r\n");
     QCOMPARE(BuildTOC(r), QStringLiteral("<hr width=\"450\" align=\"left\">\r\n"
                                          "<p><font face=\"Arial\">The following categories are available:</font></p>\r\n<p>")
-                              + entry.arg(QStringLiteral("Miscellaneous")) + entry.arg(QStringLiteral("Books"))
-                              + entry.arg(QStringLiteral("Music")) + entry.arg(QStringLiteral("Toys &amp; &lt;Games&gt;"))
+                              + entry.arg(QStringLiteral("Miscellaneous"), QStringLiteral("Miscellaneous"))
+                              + entry.arg(QStringLiteral("Books"), QStringLiteral("Books"))
+                              + entry.arg(QStringLiteral("Music"), QStringLiteral("Music"))
+                              + entry.arg(QStringLiteral("Toys%20%26%20%3CGames%3E"), QStringLiteral("Toys &amp; &lt;Games&gt;"))
                               + QStringLiteral("</p>\r\n<hr width=\"450\" align=\"left\">\r\n"));
     // A view without Active rows lists nothing.
     QCOMPARE(linkspage::TocText({{4, QStringLiteral("t"), {}, {}, QStringLiteral("Books")}}),

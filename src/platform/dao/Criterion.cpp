@@ -1,6 +1,7 @@
 #include "platform/dao/Criterion.h"
 
 #include "platform/dao/DaoTypes.h"
+#include "platform/dao/Sqlite.h"
 #include "platform/runtime/VbError.h"
 
 namespace dao {
@@ -148,5 +149,7 @@ Criterion Criterion::parse(const QString &text)
         syntaxError(text);
     return c;
 }
+
+int compareText(const QString &a, const QString &b) { return detail::compareNoCase(a, b); }
 
 } // namespace dao

@@ -28,4 +28,8 @@ struct Criterion {
     static Criterion parse(const QString &text);
 };
 
+// Compares two texts as the database compares its text columns: the
+// letters A to Z without regard to case, every other character as it is.
+int compareText(const QString &a, const QString &b);
+
 } // namespace dao
