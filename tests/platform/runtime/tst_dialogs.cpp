@@ -2,6 +2,7 @@
 #include "platform/runtime/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -101,6 +102,9 @@ void tst_Dialogs::boxesShowTextAsWritten()
                 plain.setText(l->text());
                 plainSize = measure(plain);
             }
+        // A picture of the box when PW_SCREENSHOTS names a folder.
+        if (const QString dir = qEnvironmentVariable("PW_SCREENSHOTS"); !dir.isEmpty())
+            QVERIFY(box->grab().save(QDir(dir).filePath(inputBox ? QStringLiteral("input-box.png") : QStringLiteral("message-box.png"))));
         if (auto *m = qobject_cast<QMessageBox *>(box))
             m->button(QMessageBox::Ok)->click();
         else
