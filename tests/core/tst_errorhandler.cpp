@@ -293,6 +293,13 @@ void tst_ErrorHandler::dialogShowsTextAsWritten()
     plain.setTextFormat(Qt::PlainText);
     plain.setText(dlg.lblMessage->text());
     QCOMPARE(dlg.lblMessage->height(), plain.heightForWidth(dlg.lblMessage->width()));
+    // A picture of the dialog when PW_SCREENSHOTS names a folder.
+    if (const QString dir = qEnvironmentVariable("PW_SCREENSHOTS"); !dir.isEmpty()) {
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.grab().save(QDir(dir).filePath(QStringLiteral("error-dialog.png"))));
+        dlg.hide();
+    }
 }
 
 void tst_ErrorHandler::trapFollowsAnswers()
