@@ -281,6 +281,9 @@ void tst_Harvest::linksOfTheSiteAreDuplicates()
             if (w.LinkList->item(i)->checkState() == Qt::Unchecked)
                 unticked << w.LinkList->item(i)->text();
         QCOMPARE(unticked, (QStringList{QStringLiteral("http://partner.example/"), QStringLiteral("javascript:void(0)"), kLong}));
+        // A picture of the list when PW_SCREENSHOTS names a folder.
+        if (const QString dir = qEnvironmentVariable("PW_SCREENSHOTS"); !dir.isEmpty())
+            QVERIFY(d.grab().save(QDir(dir).filePath(QStringLiteral("harvest-list.png"))));
         // Unticked entries are left alone; refused ones ticked by hand are
         // counted, not stored.
         w.LinkList->item(1)->setCheckState(Qt::Unchecked); // the secure one
