@@ -336,7 +336,7 @@ void tst_Export::categoriesDifferingInCaseShareASection()
     QCOMPARE(exportTo(file, 1), QString());
     const QJsonObject page = parsePage(file);
 
-    QStringList headings, kinds;
+    QStringList headings, spelled, kinds;
     QString section;
     for (const QJsonValue &v : page.value(QStringLiteral("rows")).toArray()) {
         const QJsonObject r = v.toObject();
@@ -344,7 +344,9 @@ void tst_Export::categoriesDifferingInCaseShareASection()
         kinds << kind;
         if (kind == QLatin1String("heading")) {
             section = r.value(QStringLiteral("text")).toString();
+            QCOMPARE(r.value(QStringLiteral("name")).toString(), section);
             headings << section.toLower();
+            spelled << section;
         } else if (kind == QLatin1String("link")) {
             const QString title = r.value(QStringLiteral("title")).toString();
             QVERIFY2(section.compare(sectionOf.value(title), Qt::CaseInsensitive) == 0, qPrintable(title + u' ' + section));
@@ -352,10 +354,11 @@ void tst_Export::categoriesDifferingInCaseShareASection()
     }
     QCOMPARE(headings, (QStringList{QStringLiteral("books"), QStringLiteral("music")}));
     QCOMPARE(kinds, (QStringList{"heading", "link", "link", "link", "return", "heading", "link", "link", "return"}));
+    // The list jumps to the headings as they are spelled on the page.
     QStringList toc;
     for (const QJsonValue &v : page.value(QStringLiteral("toc")).toArray())
-        toc << v.toObject().value(QStringLiteral("text")).toString().toLower();
-    QCOMPARE(toc, headings);
+        toc << v.toObject().value(QStringLiteral("text")).toString();
+    QCOMPARE(toc, spelled);
 }
 
 // The page passes an HTML checker without a remark, and every text from the
