@@ -39,6 +39,8 @@ private slots:
     void noBlankPageAtTheEnd();
     void ensureRoomStartsAPage();
     void fittedTextStaysInsideItsWidth();
+    void brokenLines_data();
+    void brokenLines();
     void textIsPrintedAsText();
     void killDocLeavesNoDocument();
     void documentsGoToTheirOwnFiles();
@@ -214,6 +216,60 @@ void tst_Printer::fittedTextStaysInsideItsWidth()
     const auto d = pdftext::read(m_dir + QStringLiteral("/doc-1.pdf"));
     QCOMPARE(d.words.size(), 1);
     QVERIFY(d.words[0].xMax <= kMargin + 720 + 2000 + 10);
+}
+
+void tst_Printer::brokenLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width"); // twips
+    QString words, longWords;
+    for (int i = 0; i < 300; ++i) {
+        words += QStringLiteral("w%1 ").arg(i * 37 % 1000);
+        longWords += QString(i % 23 + 1, QChar(u'a' + i % 26)) + u' ';
+    }
+    QTest::newRow("empty") << QString() << 2000;
+    QTest::newRow("fits") << QStringLiteral("short") << 2000;
+    QTest::newRow("many words") << words << 2000;
+    QTest::newRow("words of every length") << longWords << 1500;
+    QTest::newRow("one word, no blank") << QString(700, u'm') << 2000;
+    QTest::newRow("leading and inner runs of blanks") << QStringLiteral("   lead    the   way ") + words << 900;
+    QTest::newRow("words longer than the line") << QString(90, u'x') + u' ' + QString(3, u'y') + u' ' + QString(90, u'z') << 1000;
+    QTest::newRow("surrogate pairs") << QString(200, u'a') + QStringLiteral("\U0001F600\U0001F600 \U0001F600").repeated(30) << 700;
+    QTest::newRow("narrower than a letter") << QStringLiteral("Wide \U0001F600 words") << 60;
+}
+
+// A line broken to a width: nothing lost, every line fits (or is one
+// character that fits nowhere), each line takes as much as fits, and a
+// line that holds a blank ends at its last blank, so words stay whole
+// where they can.
+void tst_Printer::brokenLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    PrintSurface &p = Printer();
+    p.setFontSize(9);
+    const QStringList lines = p.breakToWidth(text, width);
+    QCOMPARE(lines.join(QString()), text);
+    if (text.isEmpty())
+        QCOMPARE(lines, QStringList{QString()});
+    auto oneCharacter = [](const QString &l) { return l.size() == 1 || (l.size() == 2 && l[0].isHighSurrogate()); };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        QVERIFY2(p.TextWidth(line) <= width || oneCharacter(line), qPrintable(line));
+        QVERIFY(line.isEmpty() || !line.back().isHighSurrogate());
+        if (i + 1 == lines.size())
+            break;
+        const QString rest = lines.mid(i + 1).join(QString());
+        const bool hasBlank = line.indexOf(u' ', 1) > 0;
+        if (hasBlank)
+            QVERIFY2(line.endsWith(u' '), qPrintable(line));
+        // What the line would have needed to take more: the next word with
+        // its blank after a blank, else the next character.
+        const qsizetype blank = rest.indexOf(u' ');
+        const QString more = hasBlank ? (blank < 0 ? rest : rest.left(blank + 1))
+                                      : rest.left(rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1);
+        QVERIFY2(p.TextWidth(line + more) >= width, qPrintable(line + u'|' + more));
+    }
 }
 
 void tst_Printer::textIsPrintedAsText()
