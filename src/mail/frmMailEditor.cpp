@@ -474,7 +474,7 @@ void frmMailEditor::submenuTemplate_Click(int Index)
         case 4: SaveTemplateAs(); break;
         case 6: DeleteTemplate(); break;
         case 8: PrintTemplate(); break;
-        case 9: prn::PrinterSetup(); break;
+        case 9: prn::PrinterSetup([] { frmResources::instance().ShowHelpContext(109); }); break;
         case 11:
             states = false;
             vb::Forms::Unload(this);

@@ -16,6 +16,7 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
+#include "platform/runtime/PrinterSetupDialog.h"
 #include "platform/runtime/Screen.h"
 #include "platform/runtime/TextBox.h"
 #include "platform/settings/SettingsStore.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace vb;
@@ -130,6 +132,7 @@ private slots:
     void printing();
     void printedLastModified_data();
     void printedLastModified();
+    void printSetupFromTheEditor();
     void spellingThroughTheEditor_data();
     void spellingThroughTheEditor();
     void spellingAddWritesTheUserLexicon();
@@ -852,6 +855,35 @@ void tst_MailEditor::printedLastModified()
     QVERIFY(d.ok);
     const QString date = FormatDate(QDateTime::currentDateTime(), QStringLiteral("Long Date"));
     QCOMPARE(d.lines(1).value(1), store ? QStringLiteral("Last Modified: ") + date : QStringLiteral("Last Modified:"));
+}
+
+// Template > Print Setup: the set-up form with the editor's help topic;
+// the choice serves the next printout.
+void tst_MailEditor::printSetupFromTheEditor()
+{
+    frmMailEditor *e = open();
+    QVERIFY(e);
+    const QString pdf = QDir(testsupport::freshDir(QStringLiteral("pdf"))).filePath(QStringLiteral("t.pdf"));
+    prn::PrintToPdf(pdf);
+    QVERIFY(e->submenuTemplate[9]->isEnabled());
+    QString title;
+    m_dialogs->answerWindow([&](QDialog &dlg) {
+        auto *form = qobject_cast<PrinterSetupDialog *>(&dlg);
+        QVERIFY(form);
+        title = form->windowTitle();
+        form->cmdHelp->click();
+        form->optLandscape->setChecked(true);
+        form->cmdOK->click();
+    });
+    e->submenuTemplate[9]->trigger();
+    QCOMPARE(title, QStringLiteral("Print Setup"));
+    QCOMPARE(m_help->requests().size(), 1);
+    QCOMPARE(m_help->requests()[0].context, 109);
+    e->TemplateName->setListIndex(0);
+    e->Toolbar1Buttons[11]->trigger();
+    const pdftext::Document d = pdftext::read(pdf);
+    QVERIFY(d.ok);
+    QVERIFY(d.pageWidths[0] > d.pageHeights[0]);
 }
 
 void tst_MailEditor::spellingThroughTheEditor_data()

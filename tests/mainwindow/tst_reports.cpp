@@ -8,6 +8,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/runtime/DateFormats.h"
 #include "platform/runtime/Files.h"
+#include "platform/runtime/PrinterSetupDialog.h"
 #include "platform/runtime/TextBox.h"
 #include "platform/runtime/VbError.h"
 #include "support/PdfText.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTableView>
@@ -163,6 +165,7 @@ private slots:
     void failuresEndTheJob_data();
     void failuresEndTheJob();
     void choiceDialog();
+    void printSetupFromTheFileMenu();
     void logPrintout();
     void logOverSeveralPages();
     void emptyLogPrintsTheTitle();
@@ -591,6 +594,34 @@ void tst_Reports::choiceDialog()
             QCOMPARE(documents()[0].lines(1).value(1), k.pages == allPages ? kOrder[0] : k.current);
         }
     }
+    QVERIFY(m_program.dialogs->unexpected().isEmpty());
+}
+
+// File > Print Setup: the set-up form, its Help on the menu's topic, and
+// the page it chose for the report that follows.
+void tst_Reports::printSetupFromTheFileMenu()
+{
+    frmMain *w = start();
+    QAction *item = w->ServicesMenuElement[8];
+    QVERIFY(item->isEnabled());
+    QString title;
+    m_program.dialogs->answerWindow([&](QDialog &dlg) {
+        auto *form = qobject_cast<vb::PrinterSetupDialog *>(&dlg);
+        QVERIFY(form);
+        title = form->windowTitle();
+        form->cmdHelp->click();
+        form->optLandscape->setChecked(true);
+        form->cmdOK->click();
+    });
+    item->trigger();
+    QCOMPARE(title, QStringLiteral("Print Setup"));
+    QCOMPARE(m_program.help->requests().size(), 1);
+    QCOMPARE(m_program.help->requests()[0].command, int(sys::cdlHelpContext));
+    QCOMPARE(m_program.help->requests()[0].context, 113);
+    w->SiteReport(QStringLiteral("No Links"));
+    const pdftext::Document d = documents().value(0);
+    QVERIFY(d.ok);
+    QVERIFY(d.pageWidths[0] > d.pageHeights[0]);
     QVERIFY(m_program.dialogs->unexpected().isEmpty());
 }
 

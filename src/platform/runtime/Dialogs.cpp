@@ -1,13 +1,13 @@
 #include "platform/runtime/Dialogs.h"
 
 #include "platform/runtime/App.h"
+#include "platform/runtime/PrinterSetupDialog.h"
 
 #include <QPointer>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
@@ -41,6 +41,12 @@ QWidget *dialogParent()
     if (!w)
         w = QApplication::activeWindow();
     return w;
+}
+
+bool DialogService::printerSetupForm(QPrinter &printer, const std::function<void()> &help)
+{
+    PrinterSetupDialog dlg(printer, help, dialogParent());
+    return runModal(dlg) == QDialog::Accepted;
 }
 
 int MsgBox(const QString &prompt, int style, const QString &title)
@@ -125,6 +131,13 @@ bool ScriptedDialogs::printerSetup(QPrinter *printer)
     if (a && a->confirmed && a->choose && printer)
         a->choose(*printer);
     return a ? a->confirmed : false;
+}
+
+bool ScriptedDialogs::printerSetupForm(QPrinter &printer, const std::function<void()> &help)
+{
+    if (!m_answers.empty() && m_answers.front().act)
+        return DialogService::printerSetupForm(printer, help);
+    return printerSetup(&printer);
 }
 
 int ScriptedDialogs::runModal(QDialog &dlg)
@@ -259,9 +272,9 @@ int QtDialogs::runModal(QDialog &dlg)
 
 bool QtDialogs::printerSetup(QPrinter *printer)
 {
+    // The set-up form, not the print dialog: setting up prints nothing.
     QPrinter own;
-    QPrintDialog dlg(printer ? printer : &own, dialogParent());
-    return dlg.exec() == QDialog::Accepted;
+    return printerSetupForm(printer ? *printer : own, {});
 }
 
 } // namespace vb

@@ -3,13 +3,18 @@
 // aborted documents, and the printer the set-up dialog chose.
 #include "platform/printer/Printer.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/PrinterSetupDialog.h"
 #include "platform/runtime/VbError.h"
 #include "support/PdfText.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
+#include <QPageSize>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace prn;
@@ -45,6 +50,7 @@ private slots:
     void killDocLeavesNoDocument();
     void documentsGoToTheirOwnFiles();
     void setupChoiceIsKept();
+    void setupForm();
     void unwritableOutputIsAPrinterError();
 
 private:
@@ -333,6 +339,55 @@ void tst_Printer::setupChoiceIsKept()
     p.EndDoc();
     const auto d = pdftext::read(m_dir + QStringLiteral("/doc-1.pdf"));
     QVERIFY(d.pageWidths[0] > d.pageHeights[0]);
+}
+
+// The set-up form itself, answered by acting on it: it says set-up, its Help
+// button asks for help, Cancel keeps the printer as it was, and the choice
+// confirmed serves the next printout.
+void tst_Printer::setupForm()
+{
+    vb::ScriptedDialogs dialogs;
+    vb::setDialogService(&dialogs);
+    int helped = 0;
+    auto choose = [&](bool confirm) {
+        dialogs.answerWindow([&, confirm](QDialog &dlg) {
+            auto *form = qobject_cast<vb::PrinterSetupDialog *>(&dlg);
+            QVERIFY(form);
+            QCOMPARE(form->windowTitle(), QStringLiteral("Print Setup"));
+            QCOMPARE(form->cmdOK->text(), QStringLiteral("&Set Up"));
+            QVERIFY(form->cmdHelp && form->cmdHelp->isVisible());
+            form->cmdHelp->click();
+            QVERIFY(form->isVisible());
+            form->optLandscape->setChecked(true);
+            form->cboPaperSize->setCurrentIndex(form->cboPaperSize->findText(QPageSize(QPageSize::Legal).name()));
+            if (!confirm) {
+                form->cmdCancel->click();
+                return;
+            }
+            dlg.grab().save(testsupport::scratchDir() + QStringLiteral("/print-setup.png"));
+            form->cmdOK->click();
+        });
+    };
+    choose(false);
+    QVERIFY(!PrinterSetup([&] { ++helped; }));
+    PrintSurface &p = Printer();
+    QVERIFY(p.ScaleWidth() < p.ScaleHeight());
+    choose(true);
+    QVERIFY(PrinterSetup([&] { ++helped; }));
+    vb::setDialogService(nullptr);
+    QCOMPARE(helped, 2);
+    QCOMPARE(dialogs.shown().size(), 2);
+    QCOMPARE(dialogs.shown()[0].title, QStringLiteral("Print Setup"));
+    QVERIFY(dialogs.unexpected().isEmpty());
+
+    // Legal paper, landscape, the quarter-inch margins kept.
+    QCOMPARE(p.ScaleWidth(), 14 * 1440 - 720);
+    QCOMPARE(p.ScaleHeight(), 8 * 1440);
+    p.Print(QStringLiteral("wide"));
+    p.EndDoc();
+    const auto d = pdftext::read(m_dir + QStringLiteral("/doc-1.pdf"));
+    QVERIFY(qAbs(d.pageWidths[0] - 14 * 1440) < 20);
+    QVERIFY(qAbs(d.pageHeights[0] - 8.5 * 1440) < 20);
 }
 
 void tst_Printer::unwritableOutputIsAPrinterError()
