@@ -2,8 +2,10 @@
 // printed to PDF through the real main window's report, in one run. Prints
 // the time ratio, and how far the process grew while each report printed
 // (sampled as the pages go out), which must not follow the page count.
+// Then a site whose description and special instructions are 2C characters
+// long against one with C: the line breaking of long values, as a ratio.
 //
-//   bench_report [--links=N] [benchmark options] <prepared Tandrel.mdb>
+//   bench_report [--links=N] [--chars=C] [benchmark options] <prepared Tandrel.mdb>
 
 #include "core/modPairweave.h"
 #include "mainwindow/frmMain.h"
@@ -25,6 +27,7 @@ namespace {
 
 const QString kConnect = QStringLiteral(";pwd=VazoZoda");
 int gLinks = 10000;
+int gChars = 100000;
 QString gOut;
 frmMain *gMain = nullptr;
 
@@ -56,6 +59,27 @@ void addSite(dao::Database &db, int links)
                    .arg(links));
 }
 
+QString textSiteName(int chars) { return QStringLiteral("Text %1").arg(chars); }
+
+// Words of a few letters with blanks between them, chars characters in all.
+QString longText(int chars)
+{
+    QString t;
+    t.reserve(chars + 16);
+    for (int i = 0; t.size() < chars; ++i)
+        t += QStringLiteral("word%1 ").arg(i % 997);
+    t.truncate(chars);
+    return t;
+}
+
+void addTextSite(dao::Database &db, int chars)
+{
+    const QString text = longText(chars);
+    db.Execute(QStringLiteral("INSERT INTO tblSites (SiteID, SiteName, SiteDescription, SpecialText) VALUES "
+                              "('%1', 'Bench site of long texts', '%2', '%2')")
+                   .arg(textSiteName(chars), text));
+}
+
 // Samples the process size every few hundred printed texts.
 struct Sampler : prn::Recorder {
     long peak = 0;
@@ -83,6 +107,14 @@ void BM_Report(benchmark::State &state)
     state.counters["links"] = links;
 }
 
+void BM_LongText(benchmark::State &state)
+{
+    const int chars = int(state.range(0));
+    for (auto _ : state)
+        gMain->SiteReport(textSiteName(chars));
+    state.counters["chars"] = chars;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,6 +124,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--links=", 8) == 0)
             gLinks = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--chars=", 8) == 0)
+            gChars = std::atoi(argv[i] + 8);
         else if (i > 0 && argv[i][0] != '-')
             dbPath = QString::fromLocal8Bit(argv[i]);
         else
@@ -101,7 +135,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&bargc, args.data());
     QApplication app(argc, argv);
     if (dbPath.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_report [--links=N] <prepared Tandrel.mdb>\n");
+        std::fprintf(stderr, "usage: bench_report [--links=N] [--chars=C] <prepared Tandrel.mdb>\n");
         return 2;
     }
     QTemporaryDir tmp;
@@ -115,6 +149,8 @@ int main(int argc, char **argv)
         gDB = gWorkspace.OpenDatabase(file, false, false, kConnect);
         addSite(gDB, gLinks);
         addSite(gDB, gLinks * 2);
+        addTextSite(gDB, gChars);
+        addTextSite(gDB, gChars * 2);
         gMain = new frmMain;
         gMain->rsSites = gDB.OpenRecordset(QStringLiteral("tblSites"));
     } catch (const vb::VbError &e) {
@@ -141,6 +177,8 @@ int main(int argc, char **argv)
 
     benchmark::RegisterBenchmark("SiteReport/N", BM_Report)->Arg(gLinks)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SiteReport/2N", BM_Report)->Arg(gLinks * 2)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LongText/C", BM_LongText)->Arg(gChars)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LongText/2C", BM_LongText)->Arg(gChars * 2)->Unit(benchmark::kMillisecond);
 
     struct Collect : benchmark::ConsoleReporter {
         std::map<std::string, double> times;
@@ -161,6 +199,10 @@ int main(int argc, char **argv)
                 gLinks * 2, n2, pages[1]);
     std::printf("time ratio 2N/N: %.2f (goal under 2.3)\n", n > 0 ? n2 / n : 0.0);
     std::printf("process growth while printing: %ld KB (N), %ld KB (2N)\n", growth[0], growth[1]);
+    const double c = reporter.times["LongText/C/" + std::to_string(gChars)];
+    const double c2 = reporter.times["LongText/2C/" + std::to_string(gChars * 2)];
+    std::printf("values of %d characters: %.1f ms; of %d characters: %.1f ms\n", gChars, c, gChars * 2, c2);
+    std::printf("time ratio 2C/C: %.2f (goal under 2.3)\n", c > 0 ? c2 / c : 0.0);
     delete gMain;
     gDB.Close();
     gWorkspace.Close();

@@ -77,27 +77,33 @@ QString WrapText(const QString &text, qint16 width)
     core::Trap trap(QStringLiteral("modCommonFunctions"), QStringLiteral("WrapText"));
     trap(1, [&] {
         const qsizetype w = std::max<qsizetype>(1, width);
-        QString r = text;
-        QString s;
         const QString crlf = QStringLiteral("\r\n");
-        while (!r.isEmpty()) {
-            const qsizetype p = r.indexOf(crlf) + 1; // 1-based, 0 when none
+        const qsizetype n = text.size();
+        QString s;
+        s.reserve(n + (n / w + 1) * 2);
+        // The rest of the text starts at at; the first CR LF at or after it
+        // is remembered, so that no part of the text is searched twice.
+        qsizetype at = 0;
+        qsizetype next = text.indexOf(crlf);
+        while (at < n) {
+            if (next >= 0 && next < at)
+                next = text.indexOf(crlf, at);
+            const qsizetype p = next < 0 ? 0 : next - at + 1; // 1-based, 0 when none
             if (p >= 1 && p <= w) {
-                s += r.left(p);
-                r = r.mid(p);
+                s += QStringView(text).mid(at, p);
+                at += p;
                 continue;
             }
             qsizetype b = 0;
-            if (r.size() >= w) {
-                const qsizetype last = r.left(w).lastIndexOf(u' ');
-                b = last + 1;
-            }
+            if (n - at >= w)
+                b = QStringView(text).mid(at, w).lastIndexOf(u' ') + 1;
             if (b > 0) {
-                s += r.left(b) + crlf;
-                r = r.mid(b);
+                s += QStringView(text).mid(at, b);
+                s += crlf;
+                at += b;
             } else {
-                s += r.left(w);
-                r = r.mid(w);
+                s += QStringView(text).mid(at, w);
+                at += w;
             }
         }
         s += crlf;

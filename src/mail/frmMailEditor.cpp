@@ -29,6 +29,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <tuple>
 
 namespace {
 
@@ -313,6 +314,7 @@ void frmMailEditor::setBoxes(const QString &subject, const QString &body)
     tSubject->setText(subject);
     tBody->setText(body);
     m_filling = false;
+    forgetSavedCaret();
 }
 
 void frmMailEditor::showTemplate()
@@ -472,7 +474,7 @@ void frmMailEditor::submenuTemplate_Click(int Index)
         case 4: SaveTemplateAs(); break;
         case 6: DeleteTemplate(); break;
         case 8: PrintTemplate(); break;
-        case 9: prn::PrinterSetup(); break;
+        case 9: prn::PrinterSetup([] { frmResources::instance().ShowHelpContext(109); }); break;
         case 11:
             states = false;
             vb::Forms::Unload(this);
@@ -611,16 +613,19 @@ bool frmMailEditor::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut && (watched == tSubject || watched == tBody)) {
         // Taken before the box drops its selection on losing the focus.
         LastTextBox = static_cast<QWidget *>(watched);
-        if (watched == tSubject) {
-            m_savedCaret = tSubject->hasSelectedText() ? tSubject->selectionStart() : tSubject->cursorPosition();
-            m_savedSelLength = int(tSubject->selectedText().size());
-        } else {
-            const QTextCursor c = tBody->textCursor();
-            m_savedCaret = c.selectionStart();
-            m_savedSelLength = c.selectionEnd() - c.selectionStart();
-        }
+        std::tie(m_savedCaret, m_savedSelLength) = caretOf(LastTextBox);
+        m_caretSaved = true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+std::pair<int, int> frmMailEditor::caretOf(const QWidget *box) const
+{
+    if (box == tSubject)
+        return {tSubject->hasSelectedText() ? tSubject->selectionStart() : tSubject->cursorPosition(),
+                int(tSubject->selectedText().size())};
+    const QTextCursor c = tBody->textCursor();
+    return {c.selectionStart(), c.selectionEnd() - c.selectionStart()};
 }
 
 frmMailEditor::Insertion frmMailEditor::insertTag(const QString &text, int c, int s, const QString &tag)
@@ -660,17 +665,12 @@ void frmMailEditor::ProcessTag()
     QWidget *box = nullptr;
     int c = 0, s = 0;
     trap(1, [&] {
-        if (!LastTextBox) {
+        if (!LastTextBox)
             LastTextBox = tBody;
-            const QTextCursor cur = tBody->textCursor();
-            m_savedCaret = cur.selectionStart();
-            m_savedSelLength = cur.selectionEnd() - cur.selectionStart();
-        }
         box = LastTextBox;
     });
     trap(2, [&] {
-        c = m_savedCaret;
-        s = m_savedSelLength;
+        std::tie(c, s) = m_caretSaved ? std::pair{m_savedCaret, m_savedSelLength} : caretOf(box);
         if (c > 32767)
             throw vb::VbError(6);
     });
@@ -701,6 +701,7 @@ void frmMailEditor::ProcessTag()
     if (trap.leaving())
         return;
     LastTextBox = nullptr;
+    forgetSavedCaret();
 }
 
 // ---------------------------------------------------------------- closing and layout
@@ -729,6 +730,7 @@ void frmMailEditor::Form_Unload(bool &)
         fieldTags = nullptr;
     });
     LastTextBox = nullptr;
+    forgetSavedCaret();
     core::ignoreErrors([&] { objTemplate.reset(); });
 }
 

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <array>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QFrame;
@@ -139,7 +140,14 @@ private:
 
     bool m_filling = false;
     QString m_lastNewName;
-    // The caret and selection of a box when it lost the focus.
+    // The caret and selection of LastTextBox when it lost the focus (the
+    // line box drops its selection then). They belong to the text the box
+    // held: once the editor sets a box's text they are forgotten, and an
+    // insertion reads the box as it is.
+    bool m_caretSaved = false;
     int m_savedCaret = 0;
     int m_savedSelLength = 0;
+    void forgetSavedCaret() { m_caretSaved = false; }
+    // The caret and selection length of box now.
+    std::pair<int, int> caretOf(const QWidget *box) const;
 };

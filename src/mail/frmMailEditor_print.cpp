@@ -80,6 +80,8 @@ void frmMailEditor::CheckSpellingCommand()
     const bool subjectChanged = CheckSpelling(tSubject);
     const bool bodyChanged = CheckSpelling(tBody);
     m_filling = false;
+    // The check leaves both carets at the start of the checked texts.
+    forgetSavedCaret();
     if (!wasDirty && (subjectChanged || bodyChanged))
         t.Dirty = true;
     vb::MsgBox(QStringLiteral("Spell checking complete."), vb::vbInformation);

@@ -237,9 +237,9 @@ void frmMain::ServicesMenuElement_Click(int Index)
         });
         break;
     case 8:
-        // The printer set-up dialog; the printer chosen there serves the
+        // The printer set-up form; the printer chosen there serves the
         // printouts that follow.
-        quiet(2, [] { prn::PrinterSetup(); });
+        quiet(2, [] { prn::PrinterSetup([] { frmResources::instance().ShowHelpContext(113); }); });
         break;
     case 10:
         quiet(3, [this] { vb::Forms::Unload(this); });

@@ -1,5 +1,5 @@
 // The printed site report: for one site or every site, the site's own data
-// and the table of its partner links, each site a print document of its own.
+// and the table of its partner links; a run is one print document.
 #include "mainwindow/frmMain.h"
 
 #include "core/Trap.h"
@@ -317,8 +317,7 @@ void frmMain::SiteReport(const QString &site)
                 p.Print(page);
             }
         });
-        trap(41, [&] { p.EndDoc(); });
-        trap(42, [&] {
+        trap(41, [&] {
             if (single)
                 more = false;
             else {
@@ -326,8 +325,14 @@ void frmMain::SiteReport(const QString &site)
                 more = !sites.Eof();
             }
         });
-        if (trap.failedStep() == 42)
+        if (trap.failedStep() == 41)
             more = false;
+        // A run is one document, so that a file keeps every site; each
+        // site starts on a page of its own.
+        if (more)
+            trap(42, [&] { p.NewPage(); });
     }
+    if (!trap.leaving())
+        trap(43, [&] { p.EndDoc(); });
     finish();
 }

@@ -184,7 +184,11 @@ bool clsMailTemplate::Update()
         rsData.Update();
         rsData.setBookmark(rsData.LastModified());
     });
-    trap(4, [&] { MessageID = vb::CLng(rsData.value(QStringLiteral("MessageID"))); });
+    trap(4, [&] {
+        MessageID = vb::CLng(rsData.value(QStringLiteral("MessageID")));
+        // The template is stored now: it has the date just written.
+        LastModified = rsData.value(QStringLiteral("LastModified"));
+    });
     if (trap.leaving()) {
         if (begun)
             core::ignoreErrors([&] {

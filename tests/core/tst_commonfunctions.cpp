@@ -38,6 +38,8 @@ void tst_CommonFunctions::wrapText_data()
     QTest::newRow("break beyond width") << "abcdef gh\r\nij" << 4 << "abcdef \ngh\nij\n";
     QTest::newRow("lone LF is a character") << "ab\ncd" << 10 << "ab\ncd\n";
     QTest::newRow("width 1") << "a b" << 1 << "a \nb\n";
+    QTest::newRow("several given breaks") << "ab\r\ncd ef gh\r\n\r\nij klmnop\r\nq" << 4 << "ab\ncd \nef \ngh\n\nij \nklmnop\nq\n";
+    QTest::newRow("a break's LF counts in the next line") << "one two\r\nthree four five\r\n" << 6 << "one \ntwo\nthree four \nfive\n\n";
 }
 
 void tst_CommonFunctions::wrapText()

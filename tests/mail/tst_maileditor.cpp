@@ -12,9 +12,11 @@
 #include "platform/printer/Printer.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/ComboBox.h"
+#include "platform/runtime/DateFormats.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
+#include "platform/runtime/PrinterSetupDialog.h"
 #include "platform/runtime/Screen.h"
 #include "platform/runtime/TextBox.h"
 #include "platform/settings/SettingsStore.h"
@@ -34,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace vb;
@@ -123,8 +126,13 @@ private slots:
     void tagInsertion();
     void tagThroughThePickerKeepsTheCaret();
     void pickerCloseInsertsNothing();
+    void refilledBoxesForgetTheirCaret_data();
+    void refilledBoxesForgetTheirCaret();
     void printing_data();
     void printing();
+    void printedLastModified_data();
+    void printedLastModified();
+    void printSetupFromTheEditor();
     void spellingThroughTheEditor_data();
     void spellingThroughTheEditor();
     void spellingAddWritesTheUserLexicon();
@@ -673,6 +681,79 @@ void tst_MailEditor::pickerCloseInsertsNothing()
     QVERIFY(e->tBody->Text().startsWith(QStringLiteral("[MySiteTitle] Hello")));
 }
 
+void tst_MailEditor::refilledBoxesForgetTheirCaret_data()
+{
+    QTest::addColumn<QString>("refill");
+    for (const char *r : {"another template", "another type", "New and back", "Undo", "spelling check"})
+        QTest::newRow(r) << QString::fromLatin1(r);
+}
+
+// "Link" selected in the subject, the box left, the boxes filled again:
+// the insertion goes where the refilled box has its caret, and no text of
+// the template is lost.
+void tst_MailEditor::refilledBoxesForgetTheirCaret()
+{
+    QFETCH(QString, refill);
+    frmMailEditor *e = open();
+    QVERIFY(e);
+    // A second template of the first type, and one of the second type.
+    gDB.Execute(QStringLiteral("INSERT INTO tblMailMessages (Type, Template, Subject, Body) "
+                               "VALUES (1, 'Other', 'Other subject', 'Other body'), (2, 'Second', 'Second', 'Second')"));
+    e->TemplateType->setListIndex(1);
+    e->TemplateType->setListIndex(0);
+    const int def = int(listed(e->TemplateName).indexOf(QStringLiteral("DEFAULT")));
+    const int other = int(listed(e->TemplateName).indexOf(QStringLiteral("Other")));
+    QVERIFY(def >= 0 && other >= 0);
+    e->TemplateName->setListIndex(def);
+    const QString subject = QStringLiteral("Link exchange with [MySiteTitle]");
+    QCOMPARE(e->tSubject->text(), subject);
+    if (refill == QLatin1String("Undo")) {
+        e->tBody->setFocus();
+        type(e->tBody, QStringLiteral("changed "));
+    }
+    e->tSubject->setFocus();
+    e->tSubject->setSelection(0, 4);
+    e->TemplateName->setFocus();
+    QApplication::processEvents();
+    QCOMPARE(e->LastTextBox.data(), static_cast<QWidget *>(e->tSubject));
+
+    if (refill == QLatin1String("another template")) {
+        e->TemplateName->setListIndex(other);
+        e->TemplateName->setListIndex(def);
+    } else if (refill == QLatin1String("another type")) {
+        e->TemplateType->setListIndex(1);
+        e->TemplateType->setListIndex(0);
+        e->TemplateName->setListIndex(def);
+    } else if (refill == QLatin1String("New and back")) {
+        e->submenuTemplate[0]->trigger();
+        QApplication::processEvents();
+        e->TemplateType->hidePopup();
+        e->TemplateName->setListIndex(def);
+    } else if (refill == QLatin1String("Undo")) {
+        m_dialogs->answer(vbYes);
+        e->submenuEdit[3]->trigger();
+    } else {
+        m_dialogs->answer(vbOK);
+        e->submenuEdit[4]->trigger();
+        QCOMPARE(m_dialogs->shown().last().text, QStringLiteral("Spell checking complete."));
+    }
+    QCOMPARE(e->tSubject->text(), subject);
+    QVERIFY(!e->objTemplate->Dirty);
+    const int caret = e->tSubject->hasSelectedText() ? e->tSubject->selectionStart() : e->tSubject->cursorPosition();
+    const int selected = int(e->tSubject->selectedText().size());
+
+    m_dialogs->answerWindow([](QDialog &w) {
+        auto *p = qobject_cast<frmFieldTags *>(&w);
+        p->FieldTagGrid->moveFirst();
+        for (int i = 0; i < 4; ++i)
+            p->FieldTagGrid->moveNext();
+        p->TagButton[0]->click();
+    });
+    e->FieldTagButton->click();
+    QCOMPARE(e->tSubject->text(), frmMailEditor::insertTag(subject, caret, selected, QStringLiteral("[MyName]")).text);
+    QVERIFY2(e->tSubject->text().contains(subject), qPrintable(e->tSubject->text()));
+}
+
 void tst_MailEditor::printing_data()
 {
     QTest::addColumn<QString>("body");
@@ -735,6 +816,74 @@ void tst_MailEditor::printing()
     QCOMPARE(printedBody, body.isEmpty() ? 0 : bodyLines);
     if (pages > 1)
         QCOMPARE(d.lines(pages).last(), QStringLiteral("Last"));
+}
+
+void tst_MailEditor::printedLastModified_data()
+{
+    QTest::addColumn<bool>("existing"); // DEFAULT, last stored long ago; else a new template
+    QTest::addColumn<bool>("store");
+    QTest::newRow("new, just stored") << false << true;
+    QTest::newRow("stored again") << true << true;
+    QTest::newRow("never stored") << false << false;
+}
+
+// Printed straight after the Save, without loading the template again.
+void tst_MailEditor::printedLastModified()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, store);
+    frmMailEditor *e = open();
+    QVERIFY(e);
+    if (existing) {
+        e->TemplateName->setListIndex(0);
+        e->tSubject->setFocus();
+        type(e->tSubject, QStringLiteral(" again"));
+    } else {
+        e->TemplateType->setListIndex(2);
+        type(e->tSubject, QStringLiteral("Fresh subject"));
+        if (store)
+            m_dialogs->answerText(QStringLiteral("Fresh"));
+    }
+    if (store) {
+        e->submenuTemplate[3]->trigger();
+        QVERIFY(!e->objTemplate->Dirty);
+    }
+    const QString pdf = QDir(testsupport::freshDir(QStringLiteral("pdf"))).filePath(QStringLiteral("t.pdf"));
+    prn::PrintToPdf(pdf);
+    e->Toolbar1Buttons[11]->trigger();
+    const pdftext::Document d = pdftext::read(pdf);
+    QVERIFY(d.ok);
+    const QString date = FormatDate(QDateTime::currentDateTime(), QStringLiteral("Long Date"));
+    QCOMPARE(d.lines(1).value(1), store ? QStringLiteral("Last Modified: ") + date : QStringLiteral("Last Modified:"));
+}
+
+// Template > Print Setup: the set-up form with the editor's help topic;
+// the choice serves the next printout.
+void tst_MailEditor::printSetupFromTheEditor()
+{
+    frmMailEditor *e = open();
+    QVERIFY(e);
+    const QString pdf = QDir(testsupport::freshDir(QStringLiteral("pdf"))).filePath(QStringLiteral("t.pdf"));
+    prn::PrintToPdf(pdf);
+    QVERIFY(e->submenuTemplate[9]->isEnabled());
+    QString title;
+    m_dialogs->answerWindow([&](QDialog &dlg) {
+        auto *form = qobject_cast<PrinterSetupDialog *>(&dlg);
+        QVERIFY(form);
+        title = form->windowTitle();
+        form->cmdHelp->click();
+        form->optLandscape->setChecked(true);
+        form->cmdOK->click();
+    });
+    e->submenuTemplate[9]->trigger();
+    QCOMPARE(title, QStringLiteral("Print Setup"));
+    QCOMPARE(m_help->requests().size(), 1);
+    QCOMPARE(m_help->requests()[0].context, 109);
+    e->TemplateName->setListIndex(0);
+    e->Toolbar1Buttons[11]->trigger();
+    const pdftext::Document d = pdftext::read(pdf);
+    QVERIFY(d.ok);
+    QVERIFY(d.pageWidths[0] > d.pageHeights[0]);
 }
 
 void tst_MailEditor::spellingThroughTheEditor_data()

@@ -8,6 +8,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/runtime/DateFormats.h"
 #include "platform/runtime/Files.h"
+#include "platform/runtime/PrinterSetupDialog.h"
 #include "platform/runtime/TextBox.h"
 #include "platform/runtime/VbError.h"
 #include "support/PdfText.h"
@@ -16,7 +17,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 
@@ -151,7 +154,8 @@ private slots:
     void cleanup();
     void oneSiteLayout();
     void cutAndWrappedValues();
-    void allSitesOneDocumentEach();
+    void allSitesOneDocument_data();
+    void allSitesOneDocument();
     void mainWindowViewDoesNotMove();
     void siteWithoutLinks();
     void emptyFieldsKeepTheirRows();
@@ -161,6 +165,7 @@ private slots:
     void failuresEndTheJob_data();
     void failuresEndTheJob();
     void choiceDialog();
+    void printSetupFromTheFileMenu();
     void logPrintout();
     void logOverSeveralPages();
     void emptyLogPrintsTheTitle();
@@ -337,19 +342,53 @@ void tst_Reports::cutAndWrappedValues()
     QVERIFY(d.find(QStringLiteral("&Print\">")));
 }
 
-void tst_Reports::allSitesOneDocumentEach()
+void tst_Reports::allSitesOneDocument_data()
 {
+    QTest::addColumn<QString>("file"); // where the printer writes; "%1" numbers its documents
+    QTest::newRow("numbered files") << QStringLiteral("doc-%1.pdf");
+    QTest::newRow("one file") << QStringLiteral("all.pdf");
+}
+
+// A run over all sites is one document, to a printer as to a file: every
+// site in SiteID order, each from a new page under the title, its footer
+// carrying its number.
+void tst_Reports::allSitesOneDocument()
+{
+    QFETCH(QString, file);
     frmMain *w = start();
+    prn::PrintToPdf(m_dir + u'/' + file);
+    struct Documents : prn::Recorder {
+        QSet<int> drawnIn;
+        QList<std::pair<int, bool>> ended;
+        void text(const prn::DrawnText &t) override { drawnIn << t.document; }
+        void rule(const prn::DrawnRule &) override {}
+        void documentEnded(int document, int, bool aborted) override { ended << std::pair{document, aborted}; }
+    } recorded;
+    prn::Printer().setRecorder(&recorded);
     w->SiteReport(QString());
-    const auto docs = documents();
-    QCOMPARE(docs.size(), kOrder.size());
-    for (int i = 0; i < docs.size(); ++i) {
-        const QStringList lines = docs[i].lines(1);
-        QCOMPARE(lines.value(0), QStringLiteral("Site Report"));
-        QCOMPARE(lines.value(1), kOrder[i]);
-        const QStringList last = docs[i].lines(docs[i].pages());
-        QVERIFY2(last.last().endsWith(QStringLiteral("Page No: %1").arg(i + 1)), qPrintable(last.last()));
+    prn::Printer().setRecorder(nullptr);
+    QCOMPARE(recorded.ended.size(), 1);
+    QVERIFY(!recorded.ended[0].second);
+    QCOMPARE(recorded.drawnIn, QSet<int>{recorded.ended[0].first});
+
+    const QString pdf = m_dir + u'/' + file.arg(1);
+    QCOMPARE(QDir(m_dir).entryList(QDir::Files), QStringList{QFileInfo(pdf).fileName()});
+    const pdftext::Document d = pdftext::read(pdf);
+    QVERIFY(d.ok);
+    QList<int> starts;
+    for (int page = 1; page <= d.pages(); ++page)
+        if (d.lines(page).value(0) == QLatin1String("Site Report"))
+            starts << page;
+    QCOMPARE(starts.size(), kOrder.size());
+    QCOMPARE(starts[0], 1);
+    for (int i = 0; i < starts.size(); ++i) {
+        QCOMPARE(d.lines(starts[i]).value(1), kOrder[i]);
+        const int last = i + 1 < starts.size() ? starts[i + 1] - 1 : d.pages();
+        const QStringList lines = d.lines(last);
+        QVERIFY2(lines.last().endsWith(QStringLiteral("Page No: %1").arg(i + 1)), qPrintable(lines.last()));
     }
+    // The site of three pages keeps them.
+    QCOMPARE(starts[2] - starts[1], 3);
     QCOMPARE(gsCurrentSite, QStringLiteral("Many Links"));
 }
 
@@ -365,7 +404,8 @@ void tst_Reports::mainWindowViewDoesNotMove()
     const QVariant high = w->qdfLinkList.Parameters(QStringLiteral("StatusHigh")).Value();
     const grid::Bookmark current = w->gridLinkList->bookmark();
     w->SiteReport(QString());
-    QCOMPARE(documents().size(), kOrder.size());
+    QCOMPARE(documents().size(), 1);
+    QCOMPARE(documents()[0].pages(), int(kOrder.size()) + 2);
     QCOMPARE(w->rsSites.Bookmark(), siteMark);
     QCOMPARE(w->rsLinkList.AbsolutePosition(), linkRow);
     QCOMPARE(w->rsLinkList.RecordCount(), count);
@@ -519,15 +559,18 @@ void tst_Reports::choiceDialog()
     frmMain *w = start();
     QAction *item = w->ServicesMenuElement[7];
     QVERIFY(item->isEnabled());
+    // All sites print as one document of a page or more per site.
+    const int allPages = int(kOrder.size()) + 2;
     struct Case {
         const char *button;
         QString current;
         int documents;
+        int pages;
     };
-    const Case cases[] = {{"Command1_0", QStringLiteral("Many Links"), 1},
-                          {"Command1_1", QStringLiteral("Many Links"), int(kOrder.size())},
-                          {"Command1_2", QStringLiteral("Many Links"), 0},
-                          {"Command1_0", QString(), int(kOrder.size())}};
+    const Case cases[] = {{"Command1_0", QStringLiteral("Many Links"), 1, 3},
+                          {"Command1_1", QStringLiteral("Many Links"), 1, allPages},
+                          {"Command1_2", QStringLiteral("Many Links"), 0, 0},
+                          {"Command1_0", QString(), 1, allPages}};
     for (const Case &k : cases) {
         m_dir = testsupport::freshDir(QStringLiteral("pdf"));
         prn::PrintToPdf(m_dir + QStringLiteral("/doc-%1.pdf"));
@@ -546,9 +589,39 @@ void tst_Reports::choiceDialog()
         QCOMPARE(shownName, k.current);
         QCOMPARE(documents().size(), k.documents);
         QCOMPARE(gsCurrentSite, k.current);
-        if (k.documents == 1)
-            QCOMPARE(documents()[0].lines(1).value(1), k.current);
+        if (k.documents == 1) {
+            QCOMPARE(documents()[0].pages(), k.pages);
+            QCOMPARE(documents()[0].lines(1).value(1), k.pages == allPages ? kOrder[0] : k.current);
+        }
     }
+    QVERIFY(m_program.dialogs->unexpected().isEmpty());
+}
+
+// File > Print Setup: the set-up form, its Help on the menu's topic, and
+// the page it chose for the report that follows.
+void tst_Reports::printSetupFromTheFileMenu()
+{
+    frmMain *w = start();
+    QAction *item = w->ServicesMenuElement[8];
+    QVERIFY(item->isEnabled());
+    QString title;
+    m_program.dialogs->answerWindow([&](QDialog &dlg) {
+        auto *form = qobject_cast<vb::PrinterSetupDialog *>(&dlg);
+        QVERIFY(form);
+        title = form->windowTitle();
+        form->cmdHelp->click();
+        form->optLandscape->setChecked(true);
+        form->cmdOK->click();
+    });
+    item->trigger();
+    QCOMPARE(title, QStringLiteral("Print Setup"));
+    QCOMPARE(m_program.help->requests().size(), 1);
+    QCOMPARE(m_program.help->requests()[0].command, int(sys::cdlHelpContext));
+    QCOMPARE(m_program.help->requests()[0].context, 113);
+    w->SiteReport(QStringLiteral("No Links"));
+    const pdftext::Document d = documents().value(0);
+    QVERIFY(d.ok);
+    QVERIFY(d.pageWidths[0] > d.pageHeights[0]);
     QVERIFY(m_program.dialogs->unexpected().isEmpty());
 }
 

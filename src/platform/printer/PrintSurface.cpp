@@ -134,45 +134,63 @@ int PrintSurface::TextHeight(const QString &text) const
 int PrintSurface::ScaleWidth() const { return qRound(m_printer.width() * kTwipsPerInch / dpiX()); }
 int PrintSurface::ScaleHeight() const { return qRound(m_printer.height() * kTwipsPerInch / dpiY()); }
 
-QString PrintSurface::fitText(const QString &text, int width) const
+namespace {
+// How many characters of text from position from, at most, are no wider
+// than limit (device units); never half a surrogate pair. The window that
+// is measured doubles until it no longer fits and is then halved, so a cut
+// costs about what the line it gives costs, however long the text goes on.
+qsizetype fitLength(const QFontMetricsF &fm, const QString &text, qsizetype from, double limit)
 {
-    const QFontMetricsF fm(qfont(), &m_printer);
-    const double limit = width * dpiX() / kTwipsPerInch;
-    if (fm.horizontalAdvance(text) <= limit)
-        return text;
-    // The widest start that fits, found by halving; never between the two
-    // halves of a surrogate pair.
-    qsizetype lo = 0, hi = text.size();
+    const qsizetype size = text.size() - from;
+    qsizetype lo = 0, hi = size;
+    for (qsizetype probe = 64;; probe *= 2) {
+        const qsizetype k = std::min(probe, size);
+        if (fm.horizontalAdvance(text.mid(from, k)) > limit) {
+            hi = k - 1;
+            break;
+        }
+        lo = k;
+        if (k == size)
+            return size;
+    }
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (fm.horizontalAdvance(text.left(mid)) <= limit)
+        if (fm.horizontalAdvance(text.mid(from, mid)) <= limit)
             lo = mid;
         else
             hi = mid - 1;
     }
-    if (lo > 0 && lo < text.size() && text.at(lo).isLowSurrogate())
+    if (lo > 0 && lo < size && text.at(from + lo).isLowSurrogate())
         --lo;
-    return text.left(lo);
+    return lo;
+}
+} // namespace
+
+QString PrintSurface::fitText(const QString &text, int width) const
+{
+    const QFontMetricsF fm(qfont(), &m_printer);
+    return text.left(fitLength(fm, text, 0, width * dpiX() / kTwipsPerInch));
 }
 
 QStringList PrintSurface::breakToWidth(const QString &text, int width) const
 {
+    const QFontMetricsF fm(qfont(), &m_printer);
+    const double limit = width * dpiX() / kTwipsPerInch;
     QStringList out;
-    QString rest = text;
-    while (!rest.isEmpty()) {
-        QString part = fitText(rest, width);
-        if (part.size() == rest.size()) {
-            out << part;
-            return out;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = fitLength(fm, text, at, limit);
+        if (n == text.size() - at) {
+            out << text.mid(at);
+            break;
         }
         // Back to the last blank inside the part, when there is one.
-        const qsizetype blank = part.lastIndexOf(u' ');
+        const qsizetype blank = QStringView(text).mid(at, n).lastIndexOf(u' ');
         if (blank > 0)
-            part = part.left(blank + 1);
-        if (part.isEmpty()) // not even one character fits: print it anyway
-            part = rest.left(rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1);
-        out << part;
-        rest = rest.mid(part.size());
+            n = blank + 1;
+        if (n == 0) // not even one character fits: print it anyway
+            n = text.at(at).isHighSurrogate() && text.size() - at > 1 ? 2 : 1;
+        out << text.mid(at, n);
+        at += n;
     }
     if (out.isEmpty())
         out << QString();

@@ -31,9 +31,14 @@ PrintSurface &Printer()
     return surface;
 }
 
-bool PrinterSetup()
+bool PrinterSetup(const std::function<void()> &help)
 {
-    return vb::dialogs().printerSetup(&device());
+    QPrinter &p = device();
+    if (!vb::dialogs().printerSetupForm(p, help))
+        return false;
+    // Another printer or paper brings its own margins; the pages keep ours.
+    prepareDefaultPrinter(p);
+    return true;
 }
 
 void PrintToPdf(const QString &pattern)

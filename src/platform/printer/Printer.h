@@ -3,6 +3,7 @@
 #include "platform/printer/PrintSurface.h"
 
 #include <QString>
+#include <functional>
 
 class QPrinter;
 
@@ -13,9 +14,10 @@ namespace prn {
 
 PrintSurface &Printer();
 
-// The printer set-up dialog through the dialog service; the choice is kept
-// for the printouts that follow. True when the user confirmed it.
-bool PrinterSetup();
+// The printer set-up form through the dialog service; the choice is kept
+// for the printouts that follow. help serves the form's Help button. True
+// when the user confirmed it.
+bool PrinterSetup(const std::function<void()> &help = {});
 
 // Sends every later document into PDF files instead of the printer: the
 // n-th document from now on goes to pattern with "%1" replaced by n (or to pattern

@@ -1,6 +1,7 @@
 #include "platform/runtime/Dialogs.h"
 
 #include "platform/runtime/App.h"
+#include "platform/runtime/PrinterSetupDialog.h"
 
 #include <QPointer>
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
@@ -42,6 +42,12 @@ QWidget *dialogParent()
     if (!w)
         w = QApplication::activeWindow();
     return w;
+}
+
+bool DialogService::printerSetupForm(QPrinter &printer, const std::function<void()> &help)
+{
+    PrinterSetupDialog dlg(printer, help, dialogParent());
+    return runModal(dlg) == QDialog::Accepted;
 }
 
 int MsgBox(const QString &prompt, int style, const QString &title)
@@ -126,6 +132,13 @@ bool ScriptedDialogs::printerSetup(QPrinter *printer)
     if (a && a->confirmed && a->choose && printer)
         a->choose(*printer);
     return a ? a->confirmed : false;
+}
+
+bool ScriptedDialogs::printerSetupForm(QPrinter &printer, const std::function<void()> &help)
+{
+    if (!m_answers.empty() && m_answers.front().act)
+        return DialogService::printerSetupForm(printer, help);
+    return printerSetup(&printer);
 }
 
 int ScriptedDialogs::runModal(QDialog &dlg)
@@ -270,9 +283,9 @@ int QtDialogs::runModal(QDialog &dlg)
 
 bool QtDialogs::printerSetup(QPrinter *printer)
 {
+    // The set-up form, not the print dialog: setting up prints nothing.
     QPrinter own;
-    QPrintDialog dlg(printer ? printer : &own, dialogParent());
-    return dlg.exec() == QDialog::Accepted;
+    return printerSetupForm(printer ? *printer : own, {});
 }
 
 } // namespace vb

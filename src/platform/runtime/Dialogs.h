@@ -75,6 +75,10 @@ public:
     // leaves the user's choice in it; with none it works on a printer of
     // its own and the choice is lost.
     virtual bool printerSetup(QPrinter *printer = nullptr) = 0;
+    // The printer set-up form (PrinterSetupDialog) on printer, run through
+    // runModal; help serves its Help button. True when confirmed, and the
+    // choice is then in printer.
+    virtual bool printerSetupForm(QPrinter &printer, const std::function<void()> &help);
     // A modal window of the program's own (the error dialog, the help
     // window...): returns its result code.
     virtual int runModal(QDialog &dlg) = 0;
@@ -133,6 +137,9 @@ public:
     std::optional<QString> saveFile(const FileDialogRequest &r) override;
     std::optional<QString> chooseFolder(const QString &title, const QString &initialDir) override;
     bool printerSetup(QPrinter *printer = nullptr) override;
+    // A window answer (answerWindow) acts on the real form; any other
+    // answer is taken as printerSetup takes it.
+    bool printerSetupForm(QPrinter &printer, const std::function<void()> &help) override;
     int runModal(QDialog &dlg) override;
 
 private:

@@ -3,13 +3,18 @@
 // aborted documents, and the printer the set-up dialog chose.
 #include "platform/printer/Printer.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/PrinterSetupDialog.h"
 #include "platform/runtime/VbError.h"
 #include "support/PdfText.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
+#include <QPageSize>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace prn;
@@ -39,10 +44,13 @@ private slots:
     void noBlankPageAtTheEnd();
     void ensureRoomStartsAPage();
     void fittedTextStaysInsideItsWidth();
+    void brokenLines_data();
+    void brokenLines();
     void textIsPrintedAsText();
     void killDocLeavesNoDocument();
     void documentsGoToTheirOwnFiles();
     void setupChoiceIsKept();
+    void setupForm();
     void unwritableOutputIsAPrinterError();
 
 private:
@@ -216,6 +224,60 @@ void tst_Printer::fittedTextStaysInsideItsWidth()
     QVERIFY(d.words[0].xMax <= kMargin + 720 + 2000 + 10);
 }
 
+void tst_Printer::brokenLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width"); // twips
+    QString words, longWords;
+    for (int i = 0; i < 300; ++i) {
+        words += QStringLiteral("w%1 ").arg(i * 37 % 1000);
+        longWords += QString(i % 23 + 1, QChar(u'a' + i % 26)) + u' ';
+    }
+    QTest::newRow("empty") << QString() << 2000;
+    QTest::newRow("fits") << QStringLiteral("short") << 2000;
+    QTest::newRow("many words") << words << 2000;
+    QTest::newRow("words of every length") << longWords << 1500;
+    QTest::newRow("one word, no blank") << QString(700, u'm') << 2000;
+    QTest::newRow("leading and inner runs of blanks") << QStringLiteral("   lead    the   way ") + words << 900;
+    QTest::newRow("words longer than the line") << QString(90, u'x') + u' ' + QString(3, u'y') + u' ' + QString(90, u'z') << 1000;
+    QTest::newRow("surrogate pairs") << QString(200, u'a') + QStringLiteral("\U0001F600\U0001F600 \U0001F600").repeated(30) << 700;
+    QTest::newRow("narrower than a letter") << QStringLiteral("Wide \U0001F600 words") << 60;
+}
+
+// A line broken to a width: nothing lost, every line fits (or is one
+// character that fits nowhere), each line takes as much as fits, and a
+// line that holds a blank ends at its last blank, so words stay whole
+// where they can.
+void tst_Printer::brokenLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    PrintSurface &p = Printer();
+    p.setFontSize(9);
+    const QStringList lines = p.breakToWidth(text, width);
+    QCOMPARE(lines.join(QString()), text);
+    if (text.isEmpty())
+        QCOMPARE(lines, QStringList{QString()});
+    auto oneCharacter = [](const QString &l) { return l.size() == 1 || (l.size() == 2 && l[0].isHighSurrogate()); };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        QVERIFY2(p.TextWidth(line) <= width || oneCharacter(line), qPrintable(line));
+        QVERIFY(line.isEmpty() || !line.back().isHighSurrogate());
+        if (i + 1 == lines.size())
+            break;
+        const QString rest = lines.mid(i + 1).join(QString());
+        const bool hasBlank = line.indexOf(u' ', 1) > 0;
+        if (hasBlank)
+            QVERIFY2(line.endsWith(u' '), qPrintable(line));
+        // What the line would have needed to take more: the next word with
+        // its blank after a blank, else the next character.
+        const qsizetype blank = rest.indexOf(u' ');
+        const QString more = hasBlank ? (blank < 0 ? rest : rest.left(blank + 1))
+                                      : rest.left(rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1);
+        QVERIFY2(p.TextWidth(line + more) >= width, qPrintable(line + u'|' + more));
+    }
+}
+
 void tst_Printer::textIsPrintedAsText()
 {
     QCOMPARE(printableText(QStringLiteral("a\tb\x01" "c\r\nd")), QStringLiteral("a b c\nd"));
@@ -277,6 +339,55 @@ void tst_Printer::setupChoiceIsKept()
     p.EndDoc();
     const auto d = pdftext::read(m_dir + QStringLiteral("/doc-1.pdf"));
     QVERIFY(d.pageWidths[0] > d.pageHeights[0]);
+}
+
+// The set-up form itself, answered by acting on it: it says set-up, its Help
+// button asks for help, Cancel keeps the printer as it was, and the choice
+// confirmed serves the next printout.
+void tst_Printer::setupForm()
+{
+    vb::ScriptedDialogs dialogs;
+    vb::setDialogService(&dialogs);
+    int helped = 0;
+    auto choose = [&](bool confirm) {
+        dialogs.answerWindow([&, confirm](QDialog &dlg) {
+            auto *form = qobject_cast<vb::PrinterSetupDialog *>(&dlg);
+            QVERIFY(form);
+            QCOMPARE(form->windowTitle(), QStringLiteral("Print Setup"));
+            QCOMPARE(form->cmdOK->text(), QStringLiteral("&Set Up"));
+            QVERIFY(form->cmdHelp && form->cmdHelp->isVisible());
+            form->cmdHelp->click();
+            QVERIFY(form->isVisible());
+            form->optLandscape->setChecked(true);
+            form->cboPaperSize->setCurrentIndex(form->cboPaperSize->findText(QPageSize(QPageSize::Legal).name()));
+            if (!confirm) {
+                form->cmdCancel->click();
+                return;
+            }
+            dlg.grab().save(testsupport::scratchDir() + QStringLiteral("/print-setup.png"));
+            form->cmdOK->click();
+        });
+    };
+    choose(false);
+    QVERIFY(!PrinterSetup([&] { ++helped; }));
+    PrintSurface &p = Printer();
+    QVERIFY(p.ScaleWidth() < p.ScaleHeight());
+    choose(true);
+    QVERIFY(PrinterSetup([&] { ++helped; }));
+    vb::setDialogService(nullptr);
+    QCOMPARE(helped, 2);
+    QCOMPARE(dialogs.shown().size(), 2);
+    QCOMPARE(dialogs.shown()[0].title, QStringLiteral("Print Setup"));
+    QVERIFY(dialogs.unexpected().isEmpty());
+
+    // Legal paper, landscape, the quarter-inch margins kept.
+    QCOMPARE(p.ScaleWidth(), 14 * 1440 - 720);
+    QCOMPARE(p.ScaleHeight(), 8 * 1440);
+    p.Print(QStringLiteral("wide"));
+    p.EndDoc();
+    const auto d = pdftext::read(m_dir + QStringLiteral("/doc-1.pdf"));
+    QVERIFY(qAbs(d.pageWidths[0] - 14 * 1440) < 20);
+    QVERIFY(qAbs(d.pageHeights[0] - 8.5 * 1440) < 20);
 }
 
 void tst_Printer::unwritableOutputIsAPrinterError()
