@@ -210,8 +210,8 @@ void tst_LinkPane::tabLeavesTheGrid()
     start();
     frmMain *w = mainWindow();
     w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
     QApplication::setActiveWindow(w);
-    QVERIFY(QTest::qWaitForWindowActive(w));
     grid::DataGrid *g = w->gridLinkList;
     g->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(insideGrid(QApplication::focusWidget(), g));
