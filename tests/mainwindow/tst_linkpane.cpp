@@ -27,14 +27,10 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
-#include <QToolBar>
 
 using namespace vb;
 using namespace linkfix;
 using namespace linkgrid;
-
-Q_DECLARE_METATYPE(mainlayout::Rect)
 
 namespace {
 // Sets a field of a fixture link before the program starts.
@@ -150,7 +146,6 @@ void tst_LinkPane::start(const QString &iconSize, const QString &hide)
 void tst_LinkPane::restart(const QString &iconSize)
 {
     closeProgram();
-    gWorkspace = dao::Workspace();
     prepareStart(QStringLiteral("14"));
     start(iconSize);
 }
@@ -184,8 +179,8 @@ void tst_LinkPane::iconSizeGivesOnePlace()
         QVERIFY(p.right.bottom() <= p.bottom.top);
         QCOMPARE(p.bottom, atStart[1].bottom);
     }
-    // The link button bar lies inside its pane, above the results pane, on
-    // the screen too.
+    // After a change of size the same places, and on the screen the link
+    // button bar lies inside its pane, above the results pane.
     for (int from : {0, 1, 2}) {
         restart(QString::number(from));
         frmMain *w = mainWindow();
@@ -398,7 +393,6 @@ void tst_LinkPane::defaultHeadingsShowWhole()
         w->grab().save(shots + QStringLiteral("/main-default-columns.png"));
     // Widths the user set are kept as they were saved, even a narrow one.
     closeProgram();
-    gWorkspace = dao::Workspace();
     prepareStart(QStringLiteral("14"));
     const QString section = sectionName();
     SaveSetting(App::ProductName(), section, QStringLiteral("*EmailQueue"), QStringLiteral("300"));
