@@ -57,6 +57,8 @@ frmSetTest::frmSetTest(QWidget *parent)
     grid->addWidget(buttonLinks[1], 3, 0);
     grid->addWidget(buttonLinks[2], 3, 1);
     grid->addWidget(buttonLinks[0], 3, 2);
+    // A fixed dialog: as large as its contents, not sizable.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 frmSetTest &frmSetTest::instance(QWidget *owner)

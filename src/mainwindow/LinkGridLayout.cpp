@@ -54,6 +54,12 @@ bool isDefaultKey(const QString &key)
 
 Layout parseLayout(const QList<QPair<QString, QString>> &stored)
 {
+    const Layout l = parseStored(stored);
+    return l.isEmpty() ? defaultLayout() : l;
+}
+
+Layout parseStored(const QList<QPair<QString, QString>> &stored)
+{
     QSet<QString> known;
     for (const ColumnDesign &c : columns())
         if (!isHiddenKey(QString::fromLatin1(c.key)))
@@ -70,7 +76,7 @@ Layout parseLayout(const QList<QPair<QString, QString>> &stored)
         taken.insert(key);
         l.append({key, width});
     }
-    return l.isEmpty() ? defaultLayout() : l;
+    return l;
 }
 
 void applyLayout(grid::DataGrid &grid, const Layout &layout)
@@ -86,6 +92,17 @@ void applyLayout(grid::DataGrid &grid, const Layout &layout)
         c->setVisible(true);
         c->setPosition(position++);
         c->setWidth(item.width);
+    }
+    grid.setRedraw(true);
+}
+
+void fitHeadings(grid::DataGrid &grid)
+{
+    grid.setRedraw(false);
+    for (int i = 0; i < grid.columnCount(); ++i) {
+        grid::Column &c = grid.column(i);
+        if (c.visible())
+            c.setWidth(std::max(c.width(), grid.headingWidth(i)));
     }
     grid.setRedraw(true);
 }
@@ -117,6 +134,11 @@ QString sectionName() { return QStringLiteral("LinkGrid"); }
 Layout loadStored()
 {
     return parseLayout(vb::GetAllSettings(vb::App::ProductName(), sectionName()));
+}
+
+Layout storedLayout()
+{
+    return parseStored(vb::GetAllSettings(vb::App::ProductName(), sectionName()));
 }
 
 void saveStored(const Layout &layout)

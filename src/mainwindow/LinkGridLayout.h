@@ -51,9 +51,13 @@ inline bool isStarredKey(const QString &key) { return key.startsWith(u'*'); }
 // not a whole number or lies outside 1 to 32767 twips is skipped, and the
 // rest still applies. No usable value: the default layout.
 Layout parseLayout(const QList<QPair<QString, QString>> &stored);
+// The same without the default: empty when no value is usable.
+Layout parseStored(const QList<QPair<QString, QString>> &stored);
 
 // Shows exactly the layout's columns in its order with its widths.
 void applyLayout(grid::DataGrid &grid, const Layout &layout);
+// Widens each shown column whose heading needs more room than its width.
+void fitHeadings(grid::DataGrid &grid);
 // The visible columns in display order with their widths.
 Layout currentLayout(const grid::DataGrid &grid);
 // As stored: key and width as decimal text, in display order.
@@ -62,6 +66,8 @@ QList<QPair<QString, QString>> toStored(const Layout &layout);
 // The section name and its use through the settings store.
 QString sectionName();
 Layout loadStored();
+// The stored layout, empty when nothing usable is stored.
+Layout storedLayout();
 void saveStored(const Layout &layout);
 
 } // namespace linkgrid

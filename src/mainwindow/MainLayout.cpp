@@ -69,10 +69,15 @@ SplitterPlaces sizePanes(Geometry &g, int x, int y)
     g.picHorzSplitter.width = g.BottomPane.width;
 
     y = clampSplitterY(y, g.H);
-    g.TopLeftPane.height = y - 530;
+    // y - 530 is the upper panes' height under the strip as designed; under
+    // a strip of another height (another icon size) they keep the bottom
+    // edge that height gives, so that they end at the splitter however the
+    // strip came to its height.
+    const int designedHeight = y - 530;
+    g.TopLeftPane.height = designedHeight + kDesignedStripHeight - g.TopLeftPane.top;
     g.imgHorzSplitter.top = y;
     g.BottomPane.top = y + 75;
-    g.BottomPane.height = g.H - (g.TopLeftPane.height + 530 + 90 + 680);
+    g.BottomPane.height = g.H - (designedHeight + 530 + 90 + 680);
     g.TopRightPane.height = g.TopLeftPane.height;
     g.imgVertSplitter.top = g.TopLeftPane.top;
     g.imgVertSplitter.height = g.TopLeftPane.height;

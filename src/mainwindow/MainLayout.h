@@ -32,6 +32,8 @@ struct Placement {
 // The designed outer size of the main window.
 constexpr int kDesignedWidth = 9480;
 constexpr int kDesignedHeight = 6555;
+// The toolbar strip's height as designed (medium icons).
+constexpr int kDesignedStripHeight = 555;
 // The window is never made lower than this by the user.
 constexpr int kMinimumHeight = 4500;
 
@@ -45,7 +47,7 @@ struct Geometry {
     int W = kDesignedWidth;   // the window's outer width
     int H = kDesignedHeight;  // and height
 
-    Rect TopToolbar{0, 0, 9285, 555};
+    Rect TopToolbar{0, 0, 9285, kDesignedStripHeight};
     Rect TopToolbarFrame{15, -90, 9285, 600};
     Rect BigToolBar{90, 120, 6000, 450};
     Rect Logo{8745, 120, 495, 450};

@@ -118,7 +118,12 @@ frmCustomizeGrid::frmCustomizeGrid(QWidget *parent) : QDialog(parent)
     row->addWidget(CustomizeButtons[1]);
     row->addWidget(CustomizeButtons[2]);
     grid->addLayout(row, 3, 0, 1, 3);
-    resize(vb::twipsToPixels(QSize(kWidth, kHeight), vb::Screen::logicalDpiX()).expandedTo(sizeHint()));
+    // The lists start at their designed size, the window at its own, grown
+    // only where this platform's captions need more room.
+    const QSize listSize = vb::twipsToPixels(QSize(kListWidth, kListHeight), logicalDpiX());
+    Available->setMinimumSize(listSize);
+    Current->setMinimumSize(listSize);
+    resize(vb::clientSizeForOuter(*this, QSize(kWidth, kHeight)).expandedTo(minimumSizeHint()));
 }
 
 void frmCustomizeGrid::LoadList(grid::DataGrid *Grid, frmMain *Owner)

@@ -51,6 +51,8 @@ public:
     // The designed size in twips.
     static constexpr int kWidth = 5805;
     static constexpr int kHeight = 3030;
+    static constexpr int kListWidth = 2400;
+    static constexpr int kListHeight = 1620;
 
 protected:
     void closeEvent(QCloseEvent *e) override;

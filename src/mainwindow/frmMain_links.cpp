@@ -18,6 +18,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "records/Records.h"
 #include "records/clsLinks.h"
+#include "records/frmLinks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
+#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -100,6 +102,18 @@ void frmMain::buildLinkGrid()
     }
     gridLinkList->setActiveRowStyleSet(QStringLiteral("ActiveRowWithoutFocus"));
     gridLinkList->setSelectType(grid::SelectMultiRow);
+    // Tab leaves the grid for the next control, as from every other control
+    // of the window; the arrow keys move between cells.
+    gridLinkList->view()->setTabKeyNavigation(false);
+    // The status and results cells show only a picture; a screen reader
+    // reads the status's name and the result as the link sheet gives it.
+    gridLinkList->model()->setAccessibleText(linkgrid::colStatus, [](const QVector<QVariant> &row) {
+        const int status = row.value(linkgrid::colStatusValue).toInt();
+        return status >= 0 && status < int(gsStatusNames.size()) ? gsStatusNames[size_t(status)] : QString();
+    });
+    gridLinkList->model()->setAccessibleText(linkgrid::colResults, [](const QVector<QVariant> &row) {
+        return frmLinks::resultsText(row.value(linkgrid::colResultsValue).toInt());
+    });
     connect(gridLinkList, &grid::DataGrid::unboundReadData, this, &frmMain::gridLinkList_UnboundReadData);
     connect(gridLinkList, &grid::DataGrid::rowLoaded, this, &frmMain::gridLinkList_RowLoaded);
     connect(gridLinkList, &grid::DataGrid::mouseDown, this, [this](int, int, float x, float y) {
@@ -131,7 +145,12 @@ void frmMain::buildLinkMenu()
                                                               : sort->addAction(QString::fromLatin1(kSortItems[k]));
                 s->setObjectName(QStringLiteral("LinkMenuElementSub_%1").arg(k));
                 s->setCheckable(!s->isSeparator());
-                connect(s, &QAction::triggered, this, [this, k] { LinkMenuElementSub_Click(k); });
+                connect(s, &QAction::triggered, this, [this, k, s](bool checked) {
+                    // The menu has already moved the mark on the item; only
+                    // a sort that is applied moves it.
+                    s->setChecked(!checked);
+                    LinkMenuElementSub_Click(k);
+                });
                 LinkMenuElementSub[size_t(k)] = s;
             }
         } else if (qstrcmp(links[i], "-") == 0) {
@@ -239,9 +258,13 @@ void frmMain::HideInactiveDeclined_Click()
             LinksTab->removeTab(n - 1);
             LinksTab->removeTab(n - 2);
         }
-        const int current = giStatusFilter + 1;
-        if (current >= 0 && current < LinksTab->count())
-            LinksTab->setCurrentIndex(current);
+        // When the tab of the current status went, the strip falls back to
+        // the tab of all links and the view follows it, as a click on that
+        // tab would: the strip never shows one tab while the grid lists
+        // another's links.
+        if (giStatusFilter + 1 >= LinksTab->count())
+            giStatusFilter = -1;
+        LinksTab->setCurrentIndex(giStatusFilter + 1);
     });
     if (gbLoading || trap.leaving())
         return;
@@ -266,13 +289,6 @@ void frmMain::LinkMenuElementSub_Click(int Index)
     quiet(1, [&] {
         if (rsLinkList.isOpen() && rsLinkList.RecordCount() > 0)
             SortLinkGrid(code);
-    });
-    // The check mark shows what is applied, not what was clicked.
-    quiet(2, [&] {
-        const int item = LastSortColumn == 20 ? 12 : LastSortColumn;
-        for (int k = 0; k < int(LinkMenuElementSub.size()); ++k)
-            if (LinkMenuElementSub[size_t(k)])
-                LinkMenuElementSub[size_t(k)]->setChecked(k == item);
     });
 }
 
@@ -556,21 +572,31 @@ void frmMain::gridLinkList_RowLoaded(const grid::Bookmark &Bookmark)
 {
     using namespace linkgrid;
     core::Trap quiet = core::Trap::quiet();
+    grid::DataGrid &g = *gridLinkList;
     quiet(1, [&] {
-        grid::DataGrid &g = *gridLinkList;
         // "?" leaves the cell's style set as it is.
         const QString queue = emailQueueStyle(g.column(colEmailQueueValue).cellText(Bookmark));
         if (queue != QLatin1String("?"))
             g.column(colEmailQueue).setCellStyleSet(queue);
-        g.column(colTestQueue).setCellStyleSet(vb::CBool(g.column(colTestQueueValue).cellValue(Bookmark))
-                                                   ? QStringLiteral("Checked")
-                                                   : QString());
+    });
+    // Each cell in a step of its own: a value one of them cannot read costs
+    // that cell only. A test queue that is not true (Null too) is not queued.
+    quiet(2, [&] {
+        g.column(colTestQueue).setCellStyleSet(
+            vb::CBool(NullToDefaultBool(g.column(colTestQueueValue).cellValue(Bookmark))) ? QStringLiteral("Checked")
+                                                                                          : QString());
+    });
+    quiet(3, [&] {
         g.column(colNotes).setCellStyleSet(g.column(colCommentsValue).cellValue(Bookmark).toBool()
                                                ? QStringLiteral("Notes")
                                                : QStringLiteral("NoNotes"));
+    });
+    quiet(4, [&] {
         const QString results = resultsStyle(g.column(colResultsValue).cellText(Bookmark));
         if (results != QLatin1String("?"))
             g.column(colResults).setCellStyleSet(results);
+    });
+    quiet(5, [&] {
         g.column(colStatus).setCellStyleSet(statusStyle(g.column(colStatusValue).cellText(Bookmark)));
     });
 }
@@ -657,7 +683,15 @@ void frmMain::gridLinkList_LostFocus(Qt::FocusReason)
 void frmMain::LoadLinkGridLayout()
 {
     core::Trap quiet = core::Trap::quiet();
-    quiet(1, [&] { linkgrid::applyLayout(*gridLinkList, linkgrid::loadStored()); });
+    quiet(1, [&] {
+        const linkgrid::Layout stored = linkgrid::storedLayout();
+        linkgrid::applyLayout(*gridLinkList, stored.isEmpty() ? linkgrid::defaultLayout() : stored);
+        // The default widths were chosen for the captions in another font:
+        // each default column is made as wide as its heading needs. Widths
+        // the user set stay as they were saved.
+        if (stored.isEmpty())
+            linkgrid::fitHeadings(*gridLinkList);
+    });
 }
 
 void frmMain::SaveLinkGridLayout(bool FromDialog)

@@ -201,6 +201,13 @@ QString frmLinks::notFoundText()
 
 QStringList frmLinks::requiredFields() { return {QStringLiteral("Title"), QStringLiteral("Home Page URL")}; }
 
+QString frmLinks::resultsText(qint32 code)
+{
+    if (code == 1)
+        return QStringLiteral("Last test successful");
+    return code > 2 ? ShowResults(qint16(code)) : QString();
+}
+
 QString frmLinks::ShowResults(qint16 code)
 {
     static const std::pair<int, const char *> bits[] = {
@@ -364,10 +371,7 @@ void frmLinks::Display()
     trap(9, [&] { txtEmail->setText(text("Email")); });
     trap(10, [&] { txtOffers->setText(QString::number(number("Offers"))); });
     trap(11, [&] {
-        const qint32 results = number("Results");
-        txtLastResults->setText(results == 1 ? QStringLiteral("Last test successful")
-                                : results > 2 ? ShowResults(qint16(results))
-                                              : QString());
+        txtLastResults->setText(resultsText(number("Results")));
     });
     trap(12, [&] {
         const vb::Variant when = rsLinks.value(QStringLiteral("LastSuccessfulTest"));

@@ -55,6 +55,8 @@ public:
 
     // Numbered failure lines of a test's result code.
     static QString ShowResults(qint16 code);
+    // What the sheet shows of a stored result code.
+    static QString resultsText(qint32 code);
     static QString notFoundText();
     static QStringList requiredFields();
 

@@ -43,7 +43,7 @@ private slots:
     void cleanup();
     void tabsAndHideBox_data();
     void tabsAndHideBox();
-    void hidingWhileOnInactiveKeepsFilter();
+    void hidingWhileOnInactiveShowsAllLinks();
     void sorting();
     void rowsAndIconCells();
     void emptyViewAndHeadClick();
@@ -126,17 +126,22 @@ void tst_LinkView::tabsAndHideBox()
     QCOMPARE(gSettings.HideInactiveDeclined, qint16(hide ? 0 : 1));
 }
 
-void tst_LinkView::hidingWhileOnInactiveKeepsFilter()
+void tst_LinkView::hidingWhileOnInactiveShowsAllLinks()
 {
+    // The Inactive tab goes: the strip shows the tab of all links, and the
+    // view is that tab's, without the hidden statuses.
     start(QStringLiteral("0"));
     frmMain *w = mainWindow();
     w->LinksTab_Click(6);
     QCOMPARE(viewTitles(w), QStringList{QStringLiteral("India")});
     w->HideInactiveDeclined->setChecked(true);
     QCOMPARE(w->LinksTab->count(), 5);
-    QCOMPARE(giStatusFilter, qint16(4));
-    QCOMPARE(viewTitles(w), QStringList{QStringLiteral("India")});
-    QCOMPARE(w->lblLinksInView->text(), countLabel(1));
+    QCOMPARE(giStatusFilter, qint16(-1));
+    QCOMPARE(w->LinksTab->currentIndex(), 0);
+    const QStringList titles = viewTitles(w);
+    QCOMPARE(titles.size(), 8);
+    QVERIFY(!titles.contains(QStringLiteral("India")) && !titles.contains(QStringLiteral("Juliet")));
+    QCOMPARE(w->lblLinksInView->text(), countLabel(8));
 }
 
 void tst_LinkView::sorting()
@@ -365,7 +370,14 @@ void tst_LinkView::storedLayouts()
         gotWidths << i.width;
     }
     QCOMPARE(gotKeys, keys);
-    QCOMPARE(gotWidths, widths);
+    if (stored.isEmpty() || parseStored(stored).isEmpty()) {
+        // The default widths grow where this platform's headings need it.
+        QCOMPARE(gotWidths.size(), widths.size());
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            QVERIFY2(gotWidths[i] >= widths[i], qPrintable(keys[i]));
+    } else {
+        QCOMPARE(gotWidths, widths);
+    }
     // The grid still works with whatever was applied.
     QVERIFY(w->gridLinkList->rowCount() > 0);
 }
@@ -483,7 +495,13 @@ void tst_LinkView::chooserDefaultAndApply()
     w->CustomizeLinkGrid();
     QCOMPARE(m_help->requests().last().context, 103);
     QVERIFY(GetAllSettings(App::ProductName(), sectionName()).isEmpty());
-    QCOMPARE(currentLayout(*w->gridLinkList), defaultLayout());
+    const Layout applied = currentLayout(*w->gridLinkList);
+    const Layout design = defaultLayout();
+    QCOMPARE(applied.size(), design.size());
+    for (qsizetype i = 0; i < design.size(); ++i) {
+        QCOMPARE(applied[i].key, design[i].key);
+        QVERIFY(applied[i].width >= design[i].width);
+    }
 }
 
 void tst_LinkView::screenshots()

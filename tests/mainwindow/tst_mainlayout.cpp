@@ -23,6 +23,8 @@ private slots:
     void resizeMovesSplitterByHalf();
     void dragGhosts();
     void toolbarStripKeepsPaneBottoms();
+    void panesEndAtTheSplitterForEveryStrip_data();
+    void panesEndAtTheSplitterForEveryStrip();
     void logoFrames();
     void updatesPage_data();
     void updatesPage();
@@ -217,6 +219,53 @@ void tst_MainLayout::toolbarStripKeepsPaneBottoms()
     QCOMPARE(g.TopLeftPane.bottom(), leftBottom);
     QCOMPARE(g.TopRightPane.bottom(), rightBottom);
     QCOMPARE(g.Logo.left, g.TopToolbarFrame.width - (660 + 45));
+}
+
+void tst_MainLayout::panesEndAtTheSplitterForEveryStrip_data()
+{
+    QTest::addColumn<int>("toolbar"); // the toolbar's own height
+    QTest::newRow("small icons") << 330;
+    QTest::newRow("as designed") << 450;
+    QTest::newRow("medium icons") << 510;
+    QTest::newRow("large icons") << 570;
+}
+
+void tst_MainLayout::panesEndAtTheSplitterForEveryStrip()
+{
+    // The same layout whether the strip took its height before the panes
+    // were laid out (at start-up) or after (a change of icon size), and
+    // after the window is resized or a splitter dragged under that strip.
+    QFETCH(int, toolbar);
+    Geometry designed;
+    sizePanes(designed, 1690, 4230);
+
+    Geometry first;
+    toolbarStripResized(first, toolbar);
+    sizePanes(first, 1690, 4230);
+    Geometry later;
+    sizePanes(later, 1690, 4230);
+    toolbarStripResized(later, toolbar);
+    for (const Geometry *g : {&first, &later}) {
+        QCOMPARE(g->TopLeftPane.top, stripHeightFor(toolbar));
+        QCOMPARE(g->TopRightPane.top, stripHeightFor(toolbar));
+        QCOMPARE(g->TopLeftPane.bottom(), designed.TopLeftPane.bottom());
+        QCOMPARE(g->TopRightPane.bottom(), designed.TopRightPane.bottom());
+        QCOMPARE(g->BottomPane, designed.BottomPane);
+        QCOMPARE(g->LinkButtonContainer.top + g->TopRightPane.top,
+                 designed.LinkButtonContainer.top + designed.TopRightPane.top);
+    }
+    QCOMPARE(first.TopLeftPane, later.TopLeftPane);
+    QCOMPARE(first.gridLinkList, later.gridLinkList);
+    // The panes end inside the splitter's grab area, above the results pane.
+    QVERIFY(first.TopLeftPane.bottom() > first.imgHorzSplitter.top);
+    QVERIFY(first.TopLeftPane.bottom() <= first.BottomPane.top);
+
+    // A later layout under the same strip moves the bottoms with the
+    // splitter only.
+    sizePanes(first, 1690, 3730);
+    QCOMPARE(first.TopLeftPane.top, stripHeightFor(toolbar));
+    QCOMPARE(first.TopLeftPane.bottom(), designed.TopLeftPane.bottom() - 500);
+    QCOMPARE(first.imgVertSplitter.height, first.TopLeftPane.height);
 }
 
 void tst_MainLayout::logoFrames()

@@ -352,6 +352,11 @@ bool DataGrid::navigate(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
+int DataGrid::headingWidth(int index) const
+{
+    return vb::pixelsToTwips(m_view->horizontalHeader()->sectionSizeHint(index), logicalDpiX());
+}
+
 // ---- hit test ----
 
 int DataGrid::hitTest(double xTwips, double yTwips) const

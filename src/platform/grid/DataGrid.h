@@ -65,6 +65,8 @@ public:
     Column &column(int index) const;
     Column &column(const QString &key) const;
     Column *findColumn(const QString &key) const;
+    // The width in twips a shown column's head needs for its whole caption.
+    int headingWidth(int index) const;
     // The index of the column shown at a display position.
     int columnAtPosition(int position) const;
     int currentColumn() const { return m_model->currentColumn(); }

@@ -808,6 +808,10 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return cellText(row->values.value(index.column()));
     case Qt::EditRole:
         return row->values.value(index.column());
+    case Qt::AccessibleTextRole:
+        if (const auto it = m_accessibleText.constFind(index.column()); it != m_accessibleText.cend())
+            return it.value()(row->values);
+        return cellText(row->values.value(index.column()));
     case Qt::DecorationRole:
         if (cell && !cell->picture.isNull())
             return cell->picture;

@@ -4,6 +4,7 @@
 #include "platform/grid/RowCache.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -38,6 +39,10 @@ public:
     QString activeRowStyleSet() const { return m_activeRowStyle; }
     // The look of selected rows (the grid passes its palette's highlight).
     void setHighlight(const QColor &fore, const QColor &back);
+    // What a screen reader reads for the cells of a column that shows only
+    // a picture, made from the row's values.
+    using AccessibleText = std::function<QString(const QVector<QVariant> &rowValues)>;
+    void setAccessibleText(int column, AccessibleText text) { m_accessibleText.insert(column, std::move(text)); }
 
     void setReadHandler(ReadHandler handler) { m_reader = std::move(handler); }
     void setRowLoadedHandler(RowLoadedHandler handler) { m_rowLoaded = std::move(handler); }
@@ -149,6 +154,7 @@ private:
     QList<StyleSet> m_styleSets;
     QString m_activeRowStyle;
     QColor m_highlightFore, m_highlightBack;
+    QHash<int, AccessibleText> m_accessibleText;
 
     ReadHandler m_reader;
     RowLoadedHandler m_rowLoaded;

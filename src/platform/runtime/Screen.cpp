@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
+#include <QWidget>
 
 #include <cmath>
 
@@ -23,6 +25,16 @@ double twipsPerPixel(double dpi) { return TwipsPerInch / dpi; }
 QSize twipsToPixels(QSize twips, double dpi)
 {
     return {twipsToPixels(twips.width(), dpi), twipsToPixels(twips.height(), dpi)};
+}
+
+QSize clientSizeForOuter(const QWidget &window, QSize outerTwips)
+{
+    QSize frame = window.frameGeometry().size() - window.geometry().size();
+    if (!window.isVisible() || frame.height() <= 0) {
+        const int border = window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        frame = QSize(2 * border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+    }
+    return twipsToPixels(outerTwips, window.logicalDpiX()) - frame;
 }
 
 QRect twipsToPixels(const QRect &twips, double dpi)

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 namespace vb {
 
 // Mouse pointer values of the runtime.
@@ -22,6 +24,10 @@ int pixelsToTwips(int pixels, double dpi);
 double twipsPerPixel(double dpi);
 QSize twipsToPixels(QSize twips, double dpi);
 QRect twipsToPixels(const QRect &twips, double dpi);
+// The client size in pixels of a window whose outer size is designed in
+// twips: the frame the window system draws is taken off, or a usual title
+// bar and border while it has not drawn one.
+QSize clientSizeForOuter(const QWidget &window, QSize outerTwips);
 
 // The screen as the runtime shows it: the program-wide mouse pointer and
 // the size in twips of the primary screen.

@@ -1,6 +1,8 @@
 #include "platform/runtime/TextBox.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QValidator>
@@ -120,42 +122,109 @@ void TextBox::inputMethodEvent(QInputMethodEvent *e)
 }
 
 namespace {
-// Accepts an edit that fits the limit or makes the text no longer; the
-// current text (which code may have made longer) is never cut.
+// Holds a single-line box to its limit. An edit by the user is cut down to
+// what fits, as typing and pasting stop there: what the edit put in just
+// before the cursor loses its end. Anything else that makes the text longer
+// is code setting it, which is kept whole.
 class LimitValidator : public QValidator {
 public:
-    LimitValidator(QLineEdit *box, const int *limit, const qsizetype *current)
-        : QValidator(box), m_limit(limit), m_current(current)
+    LimitValidator(QLineEdit *box, const int *limit, const QString *current, const bool *byUser)
+        : QValidator(box), m_limit(limit), m_current(current), m_byUser(byUser)
     {
     }
-    State validate(QString &input, int &) const override
+    State validate(QString &input, int &pos) const override
     {
-        if (*m_limit <= 0 || input.size() <= *m_limit || input.size() <= *m_current)
+        const qsizetype room = qMax<qsizetype>(*m_limit, m_current->size());
+        if (*m_limit <= 0 || input.size() <= room)
             return Acceptable;
-        return Invalid;
+        qsizetype excess = input.size() - room;
+        qsizetype from = pos - excess;
+        if (!*m_byUser || from < 0)
+            return Invalid;
+        // Never keep half of a surrogate pair.
+        if (from > 0 && input.at(from - 1).isHighSurrogate()) {
+            --from;
+            ++excess;
+        }
+        input.remove(from, excess);
+        pos = int(from);
+        // Nothing of the edit is left: refuse it, so that the box stays as
+        // it was and reports no change.
+        return input == *m_current ? Invalid : Acceptable;
     }
 
 private:
     const int *m_limit;
-    // The length before the edit; the box already holds the edited text
+    // The text before the edit; the box already holds the edited text
     // while it asks.
-    const qsizetype *m_current;
+    const QString *m_current;
+    const bool *m_byUser;
+};
+
+// Marks the handling of one user event.
+struct ByUser {
+    explicit ByUser(bool &flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~ByUser() { m_flag = m_was; }
+    bool &m_flag;
+    bool m_was;
 };
 } // namespace
 
 LineBox::LineBox(QWidget *parent) : QLineEdit(parent)
 {
-    setValidator(new LimitValidator(this, &m_maxLength, &m_length));
+    setValidator(new LimitValidator(this, &m_maxLength, &m_current, &m_byUser));
     connect(this, &QLineEdit::textChanged, this, [this](const QString &t) {
-        m_length = t.size();
+        m_current = t;
         Q_EMIT Change();
     });
 }
 
 void LineBox::setText(const QString &text)
 {
-    m_length = text.size();
+    m_current = text;
     QLineEdit::setText(text);
+}
+
+void LineBox::keyPressEvent(QKeyEvent *e)
+{
+    ByUser user(m_byUser);
+    QLineEdit::keyPressEvent(e);
+}
+
+void LineBox::inputMethodEvent(QInputMethodEvent *e)
+{
+    ByUser user(m_byUser);
+    QLineEdit::inputMethodEvent(e);
+}
+
+void LineBox::dropEvent(QDropEvent *e)
+{
+    ByUser user(m_byUser);
+    QLineEdit::dropEvent(e);
+}
+
+void LineBox::mouseReleaseEvent(QMouseEvent *e)
+{
+    // The middle button pastes the selection.
+    ByUser user(m_byUser);
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void LineBox::contextMenuEvent(QContextMenuEvent *e)
+{
+    // The menu's Paste runs after this handler has returned.
+    QMenu *menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"))) {
+        paste->disconnect(this);
+        connect(paste, &QAction::triggered, this, [this] {
+            ByUser user(m_byUser);
+            QLineEdit::paste();
+        });
+    }
+    menu->popup(e->globalPos());
 }
 
 } // namespace vb

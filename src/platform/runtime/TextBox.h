@@ -44,7 +44,8 @@ private:
 };
 
 // The single-line text box: the same limit rule over QLineEdit (whose own
-// maxLength would cut text set by code).
+// maxLength would cut text set by code); what the user types or pastes past
+// the limit is left out.
 class LineBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -59,9 +60,17 @@ public:
 Q_SIGNALS:
     void Change();
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
 private:
     int m_maxLength = 0;
-    qsizetype m_length = 0;
+    QString m_current;
+    bool m_byUser = false;
 };
 
 // CR LF, lone CR and lone LF all become LF.
