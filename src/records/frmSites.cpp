@@ -600,17 +600,11 @@ bool frmSites::ValidateInput()
         ok = false;
     };
     trap(1, [&] {
-        // The message names the boxes found empty, so that a port that
-        // shows its number is never listed as missing.
-        const std::array<vb::LineBox *, 6> boxes{txtSiteName, txtHomePage, txtEmail, txtHostName, txtMailPort,
-                                                 txtHTTPPort};
-        const QStringList names = requiredFields();
-        QStringList missing;
-        for (size_t i = 0; i < boxes.size(); ++i)
-            if (boxes[i]->Text().isEmpty())
-                missing << names[qsizetype(i)];
-        if (!missing.isEmpty())
-            fail(requiredFieldsText(missing));
+        for (vb::LineBox *b : {txtSiteName, txtHomePage, txtEmail, txtHostName, txtMailPort, txtHTTPPort})
+            if (b->Text().isEmpty()) {
+                fail(requiredFieldsText(requiredFields()));
+                return;
+            }
     });
     if (!ok)
         return false;

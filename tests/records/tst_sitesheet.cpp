@@ -48,8 +48,6 @@ private slots:
     void newSiteNames_data();
     void newSiteNames();
     void newSiteDefaults();
-    void emptyNewSiteListsWhatIsMissing_data();
-    void emptyNewSiteListsWhatIsMissing();
     void templateAssignments();
     void templateDeletedBeforeSave();
     void nullPortsStayNull();
@@ -200,16 +198,10 @@ void tst_SiteSheet::validation_data()
     const QString path = e(QStringLiteral("The Image file appears to contain a path.  Specify only the file name.  "
                                           "(Example: mybanner.gif)"));
     QTest::newRow("a valid site is stored") << QStringList{} << QStringList{} << QList<int>{} << true << "" << "";
-    QTest::newRow("only the SMTP port empty: only it listed")
-        << QStringList{"set:txtMailPort="} << QStringList{session::requiredE({"SMTP Port"})} << QList<int>{} << false
-        << "" << "";
-    QTest::newRow("empty site title") << QStringList{"set:txtSiteName="}
-                                      << QStringList{session::requiredE({"Site Title"})} << QList<int>{} << false
-                                      << "" << "";
-    QTest::newRow("every required box empty: all six listed")
-        << QStringList{"set:txtSiteName=", "set:txtHomePage=", "set:txtEmail=", "set:txtHostName=",
-                       "set:txtMailPort=", "set:txtHTTPPort="}
-        << QStringList{required} << QList<int>{} << false << "" << "";
+    QTest::newRow("only the SMTP port empty: all six listed")
+        << QStringList{"set:txtMailPort="} << QStringList{required} << QList<int>{} << false << "" << "";
+    QTest::newRow("empty site title") << QStringList{"set:txtSiteName="} << QStringList{required} << QList<int>{}
+                                      << false << "" << "";
     QTest::newRow("a title of blanks passes")
         << QStringList{"set:txtSiteName=   "} << QStringList{} << QList<int>{} << true << "SiteName" << "   ";
     QTest::newRow("e-mail address")
@@ -381,34 +373,6 @@ void tst_SiteSheet::newSiteDefaults()
     QCOMPARE(f("MailPort").toInt(), 2525);
     QCOMPARE(f("FullName").toString(), QStringLiteral("Web Master"));
     QCOMPARE(gsCurrentSite, QStringLiteral("Delta"));
-}
-
-void tst_SiteSheet::emptyNewSiteListsWhatIsMissing_data()
-{
-    QTest::addColumn<QString>("email");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<QStringList>("missing");
-    QTest::newRow("no sender defaults") << "" << "" << QStringList{"Site Title", "Home Page URL", "E-mail Address",
-                                                                   "E-mail Server (SMTP)"};
-    QTest::newRow("sender defaults set") << "me@new.example" << "mail.new.example"
-                                         << QStringList{"Site Title", "Home Page URL"};
-}
-
-void tst_SiteSheet::emptyNewSiteListsWhatIsMissing()
-{
-    // The ports show their defaults: they are not missing.
-    QFETCH(QString, email);
-    QFETCH(QString, host);
-    QFETCH(QStringList, missing);
-    gSettings.DefaultEmail = email;
-    gSettings.DefaultHostName = host;
-    gSettings.DefaultMailPort = 25;
-    gSettings.DefaultHTTPPort = QStringLiteral("80");
-    gsCurrentSite = NewSiteID();
-    play({"check:txtMailPort=25", "check:txtHTTPPort=80", "click:OK", "click:Cancel"},
-         {"Input[]", session::requiredE(missing)}, {}, {"Delta"});
-    QCOMPARE(recfix::column(QStringLiteral("tblSites"), QStringLiteral("SiteID")),
-             (QStringList{"Alpha", "Bravo", "Charlie"}));
 }
 
 void tst_SiteSheet::templateAssignments()
