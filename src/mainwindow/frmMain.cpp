@@ -256,7 +256,7 @@ void frmMain::buildLinkPane()
     HideInactiveDeclined->setObjectName(QStringLiteral("HideInactiveDeclined"));
     HideInactiveDeclined->setAccessibleName(QStringLiteral("Hide Inactive & Declined Tabs"));
 
-    LinksTab = new QTabBar(TopRightPane);
+    LinksTab = new StatusTabBar(TopRightPane);
     LinksTab->setObjectName(QStringLiteral("LinksTab"));
     LinksTab->setAccessibleName(QStringLiteral("Link status"));
     LinksTab->setDrawBase(true);

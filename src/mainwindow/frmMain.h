@@ -2,6 +2,7 @@
 
 #include "mainwindow/BusyState.h"
 #include "mainwindow/MainLayout.h"
+#include "mainwindow/StatusTabBar.h"
 #include "platform/dao/Dao.h"
 #include "platform/runtime/Forms.h"
 #include "platform/runtime/Variant.h"
@@ -81,7 +82,7 @@ public:
     QLabel *Label3;
     QLabel *lblLinksInView;
     QCheckBox *HideInactiveDeclined;
-    QTabBar *LinksTab;
+    StatusTabBar *LinksTab;
     grid::DataGrid *gridLinkList;
     QWidget *LinkButtonContainer;
     std::array<QPushButton *, 8> LinkButtons{};
@@ -163,6 +164,7 @@ public:
     void rebindLinkGrid();
     int linkGridRowCount() const;
     void LinksTab_Click(int tab);
+    void showFilterTab();
     void HideInactiveDeclined_Click();
     void LinkMenuElement_Click(int Index);
     void LinkMenuElementSub_Click(int Index);

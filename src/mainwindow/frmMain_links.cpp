@@ -212,6 +212,22 @@ void frmMain::reopenLinkView()
     reSortLinkView(true);
 }
 
+// The strip shows the tab of the current filter; when the hide box has taken
+// that tab away the filter stays, and so does the view, so no tab is shown
+// as chosen until the user picks one.
+void frmMain::showFilterTab()
+{
+    const int index = giStatusFilter + 1;
+    const bool gone = index < 0 || index >= LinksTab->count();
+    if (!gone && LinksTab->currentIndex() != index) {
+        const bool changing = m_tabsChanging;
+        m_tabsChanging = true;
+        LinksTab->setCurrentIndex(index);
+        m_tabsChanging = changing;
+    }
+    LinksTab->setNoTabShown(gone);
+}
+
 void frmMain::LinksTab_Click(int tab)
 {
     if (gbLoading || m_tabsChanging || tab < 1)
@@ -227,11 +243,7 @@ void frmMain::LinksTab_Click(int tab)
     core::Trap trap(kModule, QStringLiteral("LinksTab_Click"));
     trap(1, [&] {
         giStatusFilter = filter;
-        if (LinksTab->currentIndex() != tab - 1) {
-            m_tabsChanging = true;
-            LinksTab->setCurrentIndex(tab - 1);
-            m_tabsChanging = false;
-        }
+        showFilterTab();
         openLinkView(true);
     });
     trap(2, [&] { reSortLinkView(true); });
@@ -258,13 +270,7 @@ void frmMain::HideInactiveDeclined_Click()
             LinksTab->removeTab(n - 1);
             LinksTab->removeTab(n - 2);
         }
-        // When the tab of the current status went, the strip falls back to
-        // the tab of all links and the view follows it, as a click on that
-        // tab would: the strip never shows one tab while the grid lists
-        // another's links.
-        if (giStatusFilter + 1 >= LinksTab->count())
-            giStatusFilter = -1;
-        LinksTab->setCurrentIndex(giStatusFilter + 1);
+        showFilterTab();
     });
     if (gbLoading || trap.leaving())
         return;

@@ -348,12 +348,23 @@ void tst_LinkPane::hidingTheCurrentTabKeepsStripAndGridTogether()
     w->HideInactiveDeclined->click();
     QVERIFY(w->HideInactiveDeclined->isChecked());
     QCOMPARE(w->LinksTab->count(), 5);
-    // The tab the strip shows selected is the filter, and the grid lists
-    // exactly that tab's links.
-    const int shown = w->LinksTab->currentIndex() + 1;
-    QCOMPARE(giStatusFilter, qint16(shown - 2));
-    if (stays)
-        QCOMPARE(shown, tab);
+    // The filter stays on the status whose tab went, and so does the view;
+    // the strip then shows no tab as chosen instead of the tab Qt fell back
+    // to, so that strip and grid never disagree.
+    QCOMPARE(giStatusFilter, qint16(tab - 2));
+    auto *strip = qobject_cast<StatusTabBar *>(w->LinksTab);
+    QVERIFY(strip);
+    QCOMPARE(strip->noTabShown(), !stays);
+    if (stays) {
+        QCOMPARE(w->LinksTab->currentIndex(), tab - 1);
+    } else {
+        // Painted with no tab chosen: not the picture of Qt's fallback tab.
+        const QImage none = strip->grab().toImage();
+        strip->setNoTabShown(false);
+        const QImage fallback = strip->grab().toImage();
+        strip->setNoTabShown(true);
+        QVERIFY(none != fallback);
+    }
     const StatusWindow sw = statusWindowFor(giStatusFilter, true);
     int expected = 0;
     for (const LinkRow &r : kRows)
@@ -368,6 +379,33 @@ void tst_LinkPane::hidingTheCurrentTabKeepsStripAndGridTogether()
         QVERIFY2(s > sw.low && s < sw.high, qPrintable(c.value(QStringLiteral("Title")).toString()));
     }
     c.Close();
+    if (stays)
+        return;
+
+    // A click on the tab Qt holds as current still chooses it.
+    const QRect broken = w->LinksTab->tabRect(4);
+    QTest::mouseClick(w->LinksTab, Qt::LeftButton, {}, broken.center());
+    QCOMPARE(giStatusFilter, qint16(3));
+    QVERIFY(!strip->noTabShown());
+    QCOMPARE(w->LinksTab->currentIndex(), 4);
+    const StatusWindow bw = statusWindowFor(3, true);
+    int brokenRows = 0;
+    for (const LinkRow &r : kRows)
+        if (r.status > bw.low && r.status < bw.high)
+            ++brokenRows;
+    QCOMPARE(w->gridLinkList->rowCount(), brokenRows);
+
+    // The hidden tab back with its filter: it is shown chosen again.
+    w->LinksTab_Click(1);
+    w->HideInactiveDeclined->click();
+    w->LinksTab_Click(tab);
+    w->HideInactiveDeclined->click();
+    QVERIFY(strip->noTabShown());
+    w->HideInactiveDeclined->click();
+    QCOMPARE(w->LinksTab->count(), 7);
+    QVERIFY(!strip->noTabShown());
+    QCOMPARE(w->LinksTab->currentIndex(), tab - 1);
+    QCOMPARE(giStatusFilter, qint16(tab - 2));
 }
 
 void tst_LinkPane::defaultHeadingsShowWhole()

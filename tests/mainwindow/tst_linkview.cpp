@@ -43,7 +43,7 @@ private slots:
     void cleanup();
     void tabsAndHideBox_data();
     void tabsAndHideBox();
-    void hidingWhileOnInactiveShowsAllLinks();
+    void hidingWhileOnInactiveKeepsFilter();
     void sorting();
     void rowsAndIconCells();
     void emptyViewAndHeadClick();
@@ -126,22 +126,20 @@ void tst_LinkView::tabsAndHideBox()
     QCOMPARE(gSettings.HideInactiveDeclined, qint16(hide ? 0 : 1));
 }
 
-void tst_LinkView::hidingWhileOnInactiveShowsAllLinks()
+void tst_LinkView::hidingWhileOnInactiveKeepsFilter()
 {
-    // The Inactive tab goes: the strip shows the tab of all links, and the
-    // view is that tab's, without the hidden statuses.
+    // The Inactive tab goes but the filter stays: the view still lists the
+    // Inactive links, and the strip shows no other tab as chosen.
     start(QStringLiteral("0"));
     frmMain *w = mainWindow();
     w->LinksTab_Click(6);
     QCOMPARE(viewTitles(w), QStringList{QStringLiteral("India")});
     w->HideInactiveDeclined->setChecked(true);
     QCOMPARE(w->LinksTab->count(), 5);
-    QCOMPARE(giStatusFilter, qint16(-1));
-    QCOMPARE(w->LinksTab->currentIndex(), 0);
-    const QStringList titles = viewTitles(w);
-    QCOMPARE(titles.size(), 8);
-    QVERIFY(!titles.contains(QStringLiteral("India")) && !titles.contains(QStringLiteral("Juliet")));
-    QCOMPARE(w->lblLinksInView->text(), countLabel(8));
+    QCOMPARE(giStatusFilter, qint16(4));
+    QCOMPARE(viewTitles(w), QStringList{QStringLiteral("India")});
+    QVERIFY(w->LinksTab->noTabShown());
+    QCOMPARE(w->lblLinksInView->text(), countLabel(1));
 }
 
 void tst_LinkView::sorting()
