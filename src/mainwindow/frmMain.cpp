@@ -106,8 +106,9 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     c.afterRun = [this] {
         // The grid shows the view as the run left it, on the link the run
         // worked on last.
+        const qint32 last = glCurrentLinkID;
         rebindLinkGrid();
-        selectGridLink(glCurrentLinkID);
+        selectGridLink(last);
     };
     m_busy = std::make_unique<BusyState>(std::move(c));
 

@@ -282,6 +282,8 @@ private:
     void finishSort(qint16 code);
     // Makes a link of the view the grid's current and only selected row.
     void selectGridLink(qint32 id);
+    // Makes a link just stored the grid's current row, when the view holds it.
+    void highlightNewLink(qint32 id);
     qint32 currentGridLinkID() const;
     void enableInstalledCommands();
     void applyGeometry();

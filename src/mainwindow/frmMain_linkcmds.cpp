@@ -200,13 +200,12 @@ void frmMain::NewLink(core::Trap &trap)
     if (glCurrentLinkID == kNewLinkID) {
         glCurrentLinkID = remembered;
     } else {
+        // The rebind moves the current link to the view's first row.
+        const qint32 saved = glCurrentLinkID;
         trap(2, [&] { reopenLinkView(); });
         trap(3, [&] {
             gridLinkList->setRedraw(false);
-            if (!objDAO)
-                objDAO = std::make_unique<clsDAO>();
-            if (objDAO->Search(rsLinkList, dao::Criterion::equals(QStringLiteral("ID"), glCurrentLinkID)))
-                gridLinkList->setBookmark(rsLinkList.Bookmark());
+            highlightNewLink(saved);
         });
         gridLinkList->setRedraw(true);
     }
