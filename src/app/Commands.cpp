@@ -30,18 +30,19 @@ frmMain *mainWindowOf(QWidget *w)
 frmMain *mainWindow() { return qobject_cast<frmMain *>(vb::Forms::byName(QStringLiteral("frmMain"))); }
 
 // The housekeeping commands close or rewrite what a link test or a mail
-// run is using: refused while one is under way.
-bool runBusy()
+// run is using: refused while one is under way, as their Tools items are,
+// also when they are reached other than through the menu.
+bool refused(int toolsItem)
 {
     frmMain *m = mainWindow();
-    return m && m->busy().running();
+    return m && m->refusedWhileRunning(commandtable::Menu::Tools, toolsItem);
 }
 
 // A maintenance command starts with no restart pending: the flag then tells
 // whether this command closed the database.
-void maintenance(const std::function<void()> &command)
+void maintenance(int toolsItem, const std::function<void()> &command)
 {
-    if (runBusy())
+    if (refused(toolsItem))
         return;
     gbRestartNeeded = false;
     command();
@@ -71,7 +72,7 @@ MainCommands programCommands()
     c.newLinkTest = [] { return std::make_unique<clsHTTP>(); };
     c.checkTestRules = &frmCheckTestRules::checkTestRules;
     c.options = [](QWidget *owner) {
-        if (runBusy())
+        if (refused(8))
             return;
         QPointer<frmMain> main = qobject_cast<frmMain *>(owner);
         frmOptions::showModal(owner, [main](bool on) {
@@ -79,9 +80,9 @@ MainCommands programCommands()
                 main->HelpMenuElement[4]->setChecked(on);
         });
     };
-    c.backupRestore = [](QWidget *) { maintenance(&frmBackupRestore::showModal); };
-    c.compactDatabase = [] { maintenance(&Compactdatabase); };
-    c.repairDatabase = [] { maintenance(&Repairdatabase); };
+    c.backupRestore = [](QWidget *) { maintenance(2, &frmBackupRestore::showModal); };
+    c.repairDatabase = [] { maintenance(3, &Repairdatabase); };
+    c.compactDatabase = [] { maintenance(4, &Compactdatabase); };
     c.mailEditor = &frmMailEditor::load;
     c.categories = [](QWidget *owner) { frmCategories::showModal(owner); };
     return c;

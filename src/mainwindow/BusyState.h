@@ -12,17 +12,19 @@ class QWidget;
 // however the run ends (normally, stopped, or by an error thrown through
 // it).
 //
-// A visible busy state (a link test, a send run) enables Stop, disables the
-// commands that start a run or change what the run works on, shows the
-// arrow with hourglass and starts the logo; a quiet one (a preview) changes
-// nothing on screen. Either way the window refuses a second run and the
-// commands that would change links or close the database under the run.
+// Every run (a preview and the harvest too) disables the items and buttons
+// of the commands a run refuses. A visible one (a link test, a send run)
+// also enables Stop, disables the link pane, shows the arrow with
+// hourglass, makes the grid single-row and starts the logo.
 class BusyState {
 public:
     struct Controls {
         QAction *stop = nullptr;
-        // Disabled while busy, each given back its own state afterwards.
-        QList<QAction *> actions;
+        // The commands a run refuses: disabled in every run, each given
+        // back its own state afterwards.
+        QList<QAction *> refusedActions;
+        QList<QWidget *> refusedWidgets;
+        // Disabled only while a visible run is under way.
         QList<QWidget *> widgets;
         // The grid's row selection: single row while busy.
         std::function<void(bool single)> singleRowSelection;
@@ -57,6 +59,10 @@ private:
     Controls m_c;
     int m_depth = 0;
     bool m_visible = false;
+    void disableRefused();
+    void restoreRefused();
+
     QList<QPair<QPointer<QAction>, bool>> m_savedActions;
+    QList<QPair<QPointer<QWidget>, bool>> m_savedRefusedWidgets;
     QList<QPair<QPointer<QWidget>, bool>> m_savedWidgets;
 };

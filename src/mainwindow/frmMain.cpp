@@ -6,6 +6,7 @@
 #include "core/modCommonFunctions.h"
 #include "core/modPairweave.h"
 #include "core/Trap.h"
+#include "mainwindow/CommandTable.h"
 #include "mainwindow/LinkViewState.h"
 #include "mainwindow/frmCustomizeGrid.h"
 #include "platform/grid/DataGrid.h"
@@ -86,14 +87,18 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 
     BusyState::Controls c;
     c.stop = BigToolBarButtons[6];
-    c.actions = {BigToolBarButtons[1], BigToolBarButtons[2], BigToolBarButtons[4], ServicesMenuElement[0],
-                 ServicesMenuElement[1], ServicesMenuElement[2], ServicesMenuElement[4], ToolsMenuElement[2],
-                 ToolsMenuElement[3], ToolsMenuElement[4], ToolsMenuElement[6]};
-    for (QAction *a : SitesMenuElement)
-        c.actions.append(a);
-    for (int i = 1; i <= 5; ++i)
-        if (SiteButtonsButtons[size_t(i)])
-            c.actions.append(SiteButtonsButtons[size_t(i)]);
+    // Every item and button of a command a run refuses.
+    for (const commandtable::Command &refused : commandtable::kRefusedWhileRunning) {
+        c.refusedActions.append(menuItem(refused.menu, refused.item));
+        const auto addButtons = [&refused](const auto &bar, const auto &buttons, auto &into) {
+            for (const commandtable::Button &b : bar)
+                if (b.runs.menu == refused.menu && b.runs.item == refused.item)
+                    into.append(buttons[size_t(b.index)]);
+        };
+        addButtons(commandtable::kToolbarButtons, BigToolBarButtons, c.refusedActions);
+        addButtons(commandtable::kSiteButtons, SiteButtonsButtons, c.refusedActions);
+        addButtons(commandtable::kLinkButtons, LinkButtons, c.refusedWidgets);
+    }
     c.widgets = {TopRightPane};
     c.singleRowSelection = [this](bool single) {
         gridLinkList->setSelectType(single ? grid::SelectSingleRow : grid::SelectMultiRow);
@@ -106,8 +111,9 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     c.afterRun = [this] {
         // The grid shows the view as the run left it, on the link the run
         // worked on last.
+        const qint32 last = glCurrentLinkID;
         rebindLinkGrid();
-        selectGridLink(glCurrentLinkID);
+        selectGridLink(last);
     };
     m_busy = std::make_unique<BusyState>(std::move(c));
 
@@ -214,12 +220,11 @@ void frmMain::buildSitePane()
         int index;
         const char *tip;
         const char *icon;
-        int menuItem;
     };
-    const Button buttons[] = {{1, "New Site", "new-site", 0},
-                              {2, "Edit Site", "edit-site", 1},
-                              {3, "Copy Site", "copy-site", 2},
-                              {5, "Delete Site", "delete-site", 5}};
+    const Button buttons[] = {{1, "New Site", "new-site"},
+                              {2, "Edit Site", "edit-site"},
+                              {3, "Copy Site", "copy-site"},
+                              {5, "Delete Site", "delete-site"}};
     int next = 0;
     for (int i = 1; i <= 5; ++i) {
         if (i == 4) {
@@ -231,8 +236,7 @@ void frmMain::buildSitePane()
         a->setObjectName(QStringLiteral("SiteButtons_%1").arg(i));
         a->setToolTip(QString::fromLatin1(b.tip));
         a->setProperty("iconName", QString::fromLatin1(b.icon));
-        const int item = b.menuItem;
-        connect(a, &QAction::triggered, this, [this, item] { SitesMenuElement_Click(item); });
+        connect(a, &QAction::triggered, this, [this, i] { SiteButtons_ButtonClick(i); });
         SiteButtonsButtons[size_t(i)] = a;
         if (QWidget *w = SiteButtons->widgetForAction(a)) {
             w->setObjectName(a->objectName() + QStringLiteral("_button"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/BusyState.h"
+#include "mainwindow/CommandTable.h"
 #include "mainwindow/MainLayout.h"
 #include "mainwindow/StatusTabBar.h"
 #include "platform/dao/Dao.h"
@@ -219,6 +220,10 @@ public:
     void ResultButtons_Click(int Index);
     void chkShowURL_Click();
     BusyState &busy() { return *m_busy; }
+    // True while a run is under way and refuses the command of that menu
+    // item (the one table the items' enabled state follows too).
+    bool refusedWhileRunning(commandtable::Menu menu, int item) const;
+    QAction *menuItem(commandtable::Menu menu, int item) const;
     int logoFrame() const { return m_logoFrame; }
     // The logo picture shown now (1 to 16).
     int logoPicture() const { return m_logoPicture; }
@@ -284,12 +289,14 @@ private:
     void finishSort(qint16 code);
     // Makes a link of the view the grid's current and only selected row.
     void selectGridLink(qint32 id);
+    // Makes a link just stored the grid's current row, when the view holds it.
+    void highlightNewLink(qint32 id);
     qint32 currentGridLinkID() const;
     void enableInstalledCommands();
     void applyGeometry();
     void showLogoPicture(int picture);
-    // The commands started while a run is under way are refused quietly.
-    bool refusedWhileRunning() const;
+    // Runs the menu item a button stands for.
+    void runMenuItem(const commandtable::Command &command);
     void runLinkTest();
     void runMail(bool preview);
     // Closes the window once a run that was under way when the user closed

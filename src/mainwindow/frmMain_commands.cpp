@@ -7,6 +7,7 @@
 #include "core/modCommonFunctions.h"
 #include "core/modPairweave.h"
 #include "core/Trap.h"
+#include "mainwindow/CommandTable.h"
 #include "mainwindow/MainCommands.h"
 #include "platform/icons/Icons.h"
 #include "platform/printer/Printer.h"
@@ -164,9 +165,35 @@ void frmMain::enableInstalledCommands()
     enableLinkCommands();
 }
 
-bool frmMain::refusedWhileRunning() const
+bool frmMain::refusedWhileRunning(commandtable::Menu menu, int item) const
 {
-    return m_busy->running();
+    return m_busy->running() && commandtable::refusedWhileRunning(menu, item);
+}
+
+QAction *frmMain::menuItem(commandtable::Menu menu, int item) const
+{
+    using commandtable::Menu;
+    const auto at = [item](const auto &items) {
+        return item >= 0 && item < int(items.size()) ? items[size_t(item)] : nullptr;
+    };
+    switch (menu) {
+    case Menu::File: return at(ServicesMenuElement);
+    case Menu::Sites: return at(SitesMenuElement);
+    case Menu::Links: return at(LinkMenuElement);
+    case Menu::Tools: return at(ToolsMenuElement);
+    }
+    return nullptr;
+}
+
+void frmMain::runMenuItem(const commandtable::Command &command)
+{
+    using commandtable::Menu;
+    switch (command.menu) {
+    case Menu::File: ServicesMenuElement_Click(command.item); break;
+    case Menu::Sites: SitesMenuElement_Click(command.item); break;
+    case Menu::Links: LinkMenuElement_Click(command.item); break;
+    case Menu::Tools: ToolsMenuElement_Click(command.item); break;
+    }
 }
 
 void frmMain::BigToolBar_ButtonClick(int Button)
@@ -174,12 +201,12 @@ void frmMain::BigToolBar_ButtonClick(int Button)
     core::Trap quiet = core::Trap::quiet();
     // The stop flag is cleared by the runs themselves when they start, so a
     // Stop is never lost to another toolbar command.
+    commandtable::Command runs{};
+    if (commandtable::itemOf(commandtable::kToolbarButtons, Button, runs)) {
+        runMenuItem(runs);
+        return;
+    }
     switch (Button) {
-    case 1: ServicesMenuElement_Click(0); break;
-    case 2: ServicesMenuElement_Click(1); break;
-    case 4: ServicesMenuElement_Click(2); break;
-    case 8: ToolsMenuElement_Click(0); break;
-    case 9: ToolsMenuElement_Click(8); break;
     case 11: quiet(1, [] { frmResources::instance().ShowHelpContext(108); }); break;
     case 6:
         gbStopRequested = true;
@@ -194,11 +221,10 @@ void frmMain::ServicesMenuElement_Click(int Index)
 {
     core::Trap quiet = core::Trap::quiet();
     const MainCommands &c = commands();
-    if (Index == 0 || Index == 1 || Index == 2 || Index == 4) {
-        if (refusedWhileRunning())
-            return;
+    if (refusedWhileRunning(commandtable::Menu::File, Index))
+        return;
+    if (Index == 0 || Index == 1 || Index == 2 || Index == 4)
         gbStopRequested = false;
-    }
     switch (Index) {
     case 0:
         if (c.newMailRun)
@@ -298,8 +324,7 @@ void frmMain::ToolsMenuElement_Click(int Index)
 {
     core::Trap quiet = core::Trap::quiet();
     const MainCommands &c = commands();
-    const bool maintenance = Index == 2 || Index == 3 || Index == 4 || Index == 6;
-    if (maintenance && refusedWhileRunning())
+    if (refusedWhileRunning(commandtable::Menu::Tools, Index))
         return;
     switch (Index) {
     case 0:

@@ -10,6 +10,7 @@
 #include "linklist/clsSelectionDialog.h"
 #include "linklist/frmSelectionDialog.h"
 #include "linklist/frmSetTest.h"
+#include "mainwindow/CommandTable.h"
 #include "mainwindow/LinkGridLayout.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/icons/Icons.h"
@@ -102,9 +103,9 @@ void frmMain::enableLinkCommands()
 void frmMain::LinkButtons_Click(int Index)
 {
     core::Trap quiet = core::Trap::quiet();
-    static const int menuItem[] = {0, 1, 2, 6, 7, 9, 8};
-    if (Index >= 0 && Index < 7)
-        quiet(1, [&] { LinkMenuElement_Click(menuItem[Index]); });
+    commandtable::Command runs{};
+    if (commandtable::itemOf(commandtable::kLinkButtons, Index, runs))
+        quiet(1, [&] { runMenuItem(runs); });
     else if (Index == 7)
         quiet(2, [] { frmResources::instance().ShowHelpContext(313); });
 }
@@ -150,7 +151,7 @@ bool frmMain::inOneTransaction(core::Trap &trap, int step, const std::function<v
 
 void frmMain::LinkMenuElement_Click(int Index)
 {
-    if (m_busy->running())
+    if (refusedWhileRunning(commandtable::Menu::Links, Index))
         return;
     core::Trap trap(kModule, QStringLiteral("LinkMenuElement_Click"));
     switch (Index) {
@@ -200,13 +201,12 @@ void frmMain::NewLink(core::Trap &trap)
     if (glCurrentLinkID == kNewLinkID) {
         glCurrentLinkID = remembered;
     } else {
+        // The rebind moves the current link to the view's first row.
+        const qint32 saved = glCurrentLinkID;
         trap(2, [&] { reopenLinkView(); });
         trap(3, [&] {
             gridLinkList->setRedraw(false);
-            if (!objDAO)
-                objDAO = std::make_unique<clsDAO>();
-            if (objDAO->Search(rsLinkList, dao::Criterion::equals(QStringLiteral("ID"), glCurrentLinkID)))
-                gridLinkList->setBookmark(rsLinkList.Bookmark());
+            highlightNewLink(saved);
         });
         gridLinkList->setRedraw(true);
     }

@@ -378,7 +378,10 @@ void frmMain::rebindLinkGrid()
         else
             gridLinkList->rebind(0);
     });
-    quiet(2, [this] {
+    // The rebind makes its first row current without the grid's row-change
+    // event: the current link follows it as it follows every other move.
+    quiet(2, [this] { gridLinkList_RowColChange(); });
+    quiet(3, [this] {
         lblLinksInView->setText(QStringLiteral("[ %1 link(s) in current view ]").arg(linkGridRowCount()));
         lblLinksInView->setAccessibleName(lblLinksInView->text());
     });
@@ -428,17 +431,22 @@ void frmMain::cLinks_RecordChanged(qint32 ID)
 void frmMain::cLinks_NewRecord()
 {
     core::Trap quiet = core::Trap::quiet();
+    // The rebind moves the current link to the view's first row.
+    const qint32 saved = glCurrentLinkID;
     quiet(1, [&] { openLinkView(true); });
     quiet(2, [&] { reSortLinkView(true); });
     quiet(3, [&] { gridLinkList->setRedraw(false); });
-    quiet(4, [&] {
-        if (!objDAO)
-            objDAO = std::make_unique<clsDAO>();
-        if (objDAO->Search(rsLinkList, dao::Criterion::equals(QStringLiteral("ID"), glCurrentLinkID)))
-            gridLinkList->setBookmark(rsLinkList.Bookmark());
-    });
+    quiet(4, [&] { highlightNewLink(saved); });
     gridLinkList->setRedraw(true);
     vb::DoEvents();
+}
+
+void frmMain::highlightNewLink(qint32 id)
+{
+    if (!objDAO)
+        objDAO = std::make_unique<clsDAO>();
+    if (objDAO->Search(rsLinkList, dao::Criterion::equals(QStringLiteral("ID"), id)))
+        gridLinkList->setBookmark(rsLinkList.Bookmark());
 }
 
 // ---- the grid's events -------------------------------------------------

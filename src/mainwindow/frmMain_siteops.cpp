@@ -7,6 +7,7 @@
 #include "core/clsDAO.h"
 #include "core/modPairweave.h"
 #include "core/Trap.h"
+#include "mainwindow/CommandTable.h"
 #include "mainwindow/LinkViewState.h"
 #include "platform/icons/Icons.h"
 #include "platform/runtime/Dialogs.h"
@@ -161,7 +162,7 @@ void frmMain::startLabelEdit()
 
 void frmMain::SitesMenuElement_Click(int Index)
 {
-    if (refusedWhileRunning())
+    if (refusedWhileRunning(commandtable::Menu::Sites, Index))
         return;
     core::Trap quiet = core::Trap::quiet();
     if ((Index == 1 || Index == 2 || Index == 3 || Index == 5) && noSiteStored()) {
@@ -194,13 +195,9 @@ void frmMain::SitesMenuElement_Click(int Index)
 
 void frmMain::SiteButtons_ButtonClick(int Button)
 {
-    switch (Button) {
-    case 1: SitesMenuElement_Click(0); break;
-    case 2: SitesMenuElement_Click(1); break;
-    case 3: SitesMenuElement_Click(2); break;
-    case 5: SitesMenuElement_Click(5); break;
-    default: break;
-    }
+    commandtable::Command runs{};
+    if (commandtable::itemOf(commandtable::kSiteButtons, Button, runs))
+        runMenuItem(runs);
 }
 
 void frmMain::SiteList_KeyDown(int KeyCode, int)
@@ -215,7 +212,8 @@ void frmMain::SiteList_KeyDown(int KeyCode, int)
 
 void frmMain::SiteList_DblClick()
 {
-    if (refusedWhileRunning())
+    // The site sheet, as Sites > Edit opens it.
+    if (refusedWhileRunning(commandtable::Menu::Sites, 1))
         return;
     core::Trap quiet = core::Trap::quiet();
     quiet(1, [this] { cSites->SiteProperties(gsCurrentSite); });

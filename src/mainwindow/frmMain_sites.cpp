@@ -126,13 +126,6 @@ void frmMain::SelectSite(const QString &Site)
     trap(5, [&] { openLinkView(true); });
     trap(7, [&] { LoadCategories(); });
     trap(9, [&] { reSortLinkView(true); });
-    trap(10, [&] {
-        if (linkGridRowCount() > 0 && rsLinkList.isOpen()) {
-            // The grid's current row after a rebind is the view's first.
-            rsLinkList.MoveFirst();
-            glCurrentLinkID = vb::CLng(rsLinkList.value(QStringLiteral("ID")));
-        }
-    });
 }
 
 void frmMain::SiteList_NodeClick(QTreeWidgetItem *Node)

@@ -271,9 +271,13 @@ void tst_LinkCommands::changeStatus_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("countAfter");
-    QTest::newRow("Active tab, to Broken: leaves the tab") << 4 << "Charlie" << 3 << 1;
-    QTest::newRow("all links, to Inactive: stays") << 1 << "Alpha" << 4 << 10;
-    QTest::newRow("same status again") << 4 << "Echo" << 2 << 2;
+    // The current row afterwards: the row at the same place when the count
+    // is unchanged, else the row the grid has after rebinding.
+    QTest::addColumn<int>("placeAfter");
+    QTest::addColumn<QString>("currentAfter");
+    QTest::newRow("Active tab, to Broken: leaves the tab") << 4 << "Charlie" << 3 << 1 << 0 << "Echo";
+    QTest::newRow("all links, to Inactive: stays") << 1 << "Echo" << 4 << 10 << 4 << "Echo";
+    QTest::newRow("same status again") << 4 << "Echo" << 2 << 2 << 1 << "Echo";
 }
 
 void tst_LinkCommands::changeStatus()
@@ -284,7 +288,6 @@ void tst_LinkCommands::changeStatus()
     start();
     w->LinksTab_Click(tab);
     current(link.toLatin1().constData());
-    const int placeBefore = w->gridLinkList->row();
     const int statusBefore = field(link, "Status").toInt();
     int preselected = -2;
     pick(*m_dialogs, status, &preselected);
@@ -294,8 +297,9 @@ void tst_LinkCommands::changeStatus()
     QCOMPARE(field(link, "Status").toInt(), status);
     QTEST(w->gridLinkList->rowCount(), "countAfter");
     QCOMPARE(w->lblLinksInView->text(), countLabel(w->gridLinkList->rowCount()));
-    if (w->gridLinkList->rowCount() == (tab == 4 ? 2 : 10))
-        QCOMPARE(w->gridLinkList->row(), placeBefore);
+    QTEST(w->gridLinkList->row(), "placeAfter");
+    QTEST(w->gridLinkList->column(colTitle).text(), "currentAfter");
+    QCOMPARE(glCurrentLinkID, linkId(w->gridLinkList->column(colTitle).text()));
     // Cancel writes nothing.
     const QStringList before = snapshot("Status");
     pick(*m_dialogs, -1);

@@ -115,9 +115,20 @@ void tst_LinkView::tabsAndHideBox()
     QCOMPARE(giStatusFilter, qint16(tab - 2));
     QTEST(w->gridLinkList->rowCount(), "count");
     QCOMPARE(w->lblLinksInView->text(), countLabel(w->gridLinkList->rowCount()));
-    // Clicking the tab that is current changes nothing: the same view stays.
+    // Clicking the tab that is current changes nothing: the same view stays
+    // (a bookmark of it still holds), the grid is not rebound and keeps its
+    // current row.
     const QStringList before = viewTitles(w);
+    dao::Recordset clone = w->rsLinkList.Clone();
+    clone.MoveFirst();
+    const QByteArray mark = clone.Bookmark();
+    clone.Close();
+    const quint64 binding = w->gridLinkList->model()->binding();
+    const grid::Bookmark current = w->gridLinkList->bookmark();
     w->LinksTab_Click(tab);
+    QVERIFY_THROWS_NO_EXCEPTION(w->rsLinkList.setBookmark(mark));
+    QCOMPARE(w->gridLinkList->model()->binding(), binding);
+    QCOMPARE(w->gridLinkList->bookmark(), current);
     QCOMPARE(viewTitles(w), before);
     // The box takes the two tabs away and brings them back; the setting
     // follows it.

@@ -362,7 +362,7 @@ void tst_MainWindow::menusAndToolbarIdle()
         {w->ToolsMenuElement[6], "Modifiy &Link Categories", false},
         {w->HelpMenuElement[0], "&Contents", true},
         {w->HelpMenuElement[4], "Show &Tip of the Day at Statup", true},
-        {w->HelpMenuElement[11], "&About Pairweave Ultrel", w->HelpMenuElement[11]->isEnabled()},
+        {w->HelpMenuElement[11], "&About Pairweave Ultrel", true},
     };
     for (const Item &i : items) {
         QCOMPARE(i.a->text(), QString::fromUtf8(i.text));
@@ -408,8 +408,15 @@ void tst_MainWindow::busyStateAroundARun_data()
 void tst_MainWindow::busyStateAroundARun()
 {
     QFETCH(bool, throws);
+    // Repair installed, so that its item is enabled when idle and only the
+    // run disables it.
+    int repairs = 0;
+    MainCommands c = mainCommands();
+    c.repairDatabase = [&repairs] { ++repairs; };
+    setMainCommands(c);
     start();
     frmMain *w = mainWindow();
+    QVERIFY(w->ToolsMenuElement[3]->isEnabled());
     m_probe.throwInside = throws;
     struct Seen {
         bool stop = false, test = false, preview = false, pane = true, tools = true, logo = false;
@@ -425,8 +432,9 @@ void tst_MainWindow::busyStateAroundARun()
         seen.logo = m.LogoTimer->isActive();
         seen.pointer = Screen::mousePointer();
         seen.mode = m.gridLinkList->selectType();
-        // A second run asked for meanwhile is refused.
+        // A second run asked for meanwhile is refused, and so is a repair.
         m.ServicesMenuElement_Click(2);
+        m.ToolsMenuElement_Click(3);
     };
     const bool pathBefore = w->ServicesMenuElement[8]->isEnabled();
     w->ServicesMenuElement_Click(2);
@@ -436,6 +444,8 @@ void tst_MainWindow::busyStateAroundARun()
     QVERIFY(!seen.test);
     QVERIFY(!seen.preview);
     QVERIFY(!seen.pane);
+    QVERIFY(!seen.tools);
+    QCOMPARE(repairs, 0);
     QCOMPARE(seen.pointer, int(vbArrowHourglass));
     QCOMPARE(seen.mode, int(grid::SelectSingleRow));
     QVERIFY(seen.logo);
@@ -446,6 +456,7 @@ void tst_MainWindow::busyStateAroundARun()
     QVERIFY(!w->ServicesMenuElement[0]->isEnabled()); // was disabled before, stays so
     QCOMPARE(w->ServicesMenuElement[8]->isEnabled(), pathBefore);
     QVERIFY(w->TopRightPane->isEnabled());
+    QVERIFY(w->ToolsMenuElement[3]->isEnabled());
     QVERIFY(!w->LogoTimer->isActive());
     QCOMPARE(w->logoPicture(), 1);
     QCOMPARE(Screen::mousePointer(), int(vbDefault));
