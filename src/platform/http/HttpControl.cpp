@@ -81,6 +81,8 @@ HttpControl::~HttpControl()
     // Destruction is silent: nobody is left to hear the events.
     ++m_generation;
     dropSocket();
+    if (QTcpSocket *idle = m_idle)
+        idle->abort();
 }
 
 void HttpControl::setURL(const QString &url)
@@ -166,25 +168,47 @@ bool HttpControl::lookUpHost(const QString &host, QString *errorText)
     return true;
 }
 
-// One connection per request, read on this thread as the bytes come: what
-// is held is the answer so far, never more than the cap, and closing the
-// socket ends the download there and then.
-void HttpControl::request(const QUrl &url)
+// The answer is read on this thread as the bytes come: what is held is the
+// answer so far, never more than the cap, and closing the socket ends the
+// download there and then. A connection whose answer ended cleanly is kept
+// for the next request to the same server.
+void HttpControl::request(const QUrl &url, bool fresh)
 {
     dropSocket();
     m_current = url;
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    QTcpSocket *socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    const QString key = (m_viaProxy ? m_proxy.trimmed() : QString()) + u'|' + url.scheme().toLower() + u'|'
+                        + url.host().toLower() + u'|' + QString::number(url.port(tls ? 443 : 80));
+    QTcpSocket *idle = m_idle;
+    m_idle = nullptr;
+    if (idle && (fresh || m_idleKey != key || idle->state() != QAbstractSocket::ConnectedState || idle->bytesAvailable() > 0)) {
+        idle->abort();
+        idle->deleteLater();
+        idle = nullptr;
+    }
+    m_reused = idle != nullptr;
+    QTcpSocket *socket = idle ? idle : tls ? new QSslSocket(this) : new QTcpSocket(this);
     m_socket = socket;
-    socket->setProxy(QNetworkProxy::NoProxy);
-    // What the socket buffers before it is read stays small.
-    socket->setReadBufferSize(kSocketBuffer);
+    m_socketKey = key;
+    m_leftover = false;
+    m_tunnelling = tls && m_viaProxy && !idle;
+    m_reader.reset(m_maxBody, m_tunnelling);
     QObject::connect(socket, &QTcpSocket::readyRead, this, &HttpControl::onSocketData);
     QObject::connect(socket, &QTcpSocket::disconnected, this, &HttpControl::onSocketGone);
     QObject::connect(socket, &QTcpSocket::errorOccurred, this, &HttpControl::onSocketError);
+    if (idle) {
+        // Sent from the event loop, as on a new connection.
+        const quint64 gen = m_generation;
+        QMetaObject::invokeMethod(this, [this, gen, socket] {
+            if (gen == m_generation && m_socket == socket)
+                sendRequest();
+        }, Qt::QueuedConnection);
+        return;
+    }
 
-    m_tunnelling = tls && m_viaProxy;
-    m_reader.reset(m_maxBody, m_tunnelling);
+    socket->setProxy(QNetworkProxy::NoProxy);
+    // What the socket buffers before it is read stays small.
+    socket->setReadBufferSize(kSocketBuffer);
     if (m_viaProxy) {
         const Proxy proxy = parseProxy(m_proxy);
         QObject::connect(socket, &QTcpSocket::connected, this, &HttpControl::onSocketConnected);
@@ -242,7 +266,7 @@ void HttpControl::sendRequest()
             continue;
         head += name + ": " + line.mid(colon + 1).trimmed().toLatin1() + "\r\n";
     }
-    head += "Accept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
+    head += "Accept-Encoding: gzip, deflate\r\n\r\n";
     socket->write(head);
     markConnected();
 }
@@ -264,7 +288,8 @@ void HttpControl::onSocketData()
         const qint64 n = socket->read(buffer, sizeof buffer);
         if (n <= 0)
             return;
-        m_reader.feed(buffer, qsizetype(n));
+        if (m_reader.feed(buffer, qsizetype(n)) < n)
+            m_leftover = true; // bytes past the answer: the connection is not reused
         if (m_reader.state() != ResponseReader::State::Head && m_reader.state() != ResponseReader::State::Body) {
             onAnswer();
             return;
@@ -286,6 +311,12 @@ void HttpControl::peerEnded()
     if (!m_socket)
         return;
     if (m_reader.state() == ResponseReader::State::Head && !m_reader.anyReceived()) {
+        // A kept connection the server had closed meanwhile: once more on a
+        // new one.
+        if (m_reused) {
+            request(m_current, true);
+            return;
+        }
         fail(code::ConnectionReset, QStringLiteral("The server closed the connection without an answer"));
         return;
     }
@@ -373,6 +404,7 @@ void HttpControl::onAnswer()
             return;
         }
         ++m_redirects;
+        keepSocket();
         request(target);
         return;
     }
@@ -384,7 +416,7 @@ void HttpControl::onAnswer()
     m_charset = charsetOfContentType(QString::fromLatin1(m_reader.header("Content-Type")));
     m_bodyDone = true;
     m_limit.stop();
-    dropSocket();
+    keepSocket();
     if (m_started)
         deliver();
 }
@@ -457,6 +489,25 @@ void HttpControl::fail(int c, const QString &description)
         if (gen == m_generation)
             emit disconnected();
     }
+}
+
+// Keeps the connection of the answer just read for the next request, when
+// it can carry one.
+void HttpControl::keepSocket()
+{
+    QTcpSocket *socket = m_socket;
+    if (!socket || !m_reader.connectionReusable() || m_leftover || m_tunnelling) {
+        dropSocket();
+        return;
+    }
+    m_socket = nullptr;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (QTcpSocket *old = m_idle) {
+        old->abort();
+        old->deleteLater();
+    }
+    m_idle = socket;
+    m_idleKey = m_socketKey;
 }
 
 void HttpControl::dropSocket()

@@ -76,8 +76,8 @@ public:
 
     // Header lines ended by CR LF, sent as given, but for Host, Accept-Encoding
     // and Connection: the control names the host from the address, offers
-    // gzip and deflate, which it decodes itself, and asks for one request
-    // per connection.
+    // gzip and deflate, which it decodes itself, and keeps a connection for
+    // the next request to the same server.
     void setRequestHeaders(const QString &block) { m_headers = block; }
     QString requestHeaders() const { return m_headers; }
 
@@ -114,7 +114,7 @@ signals:
     void disconnected();
 
 private:
-    void request(const QUrl &url);
+    void request(const QUrl &url, bool fresh = false);
     void onSocketConnected();
     void sendRequest();
     void onSocketData();
@@ -126,10 +126,16 @@ private:
     void markConnected();
     void fail(int code, const QString &description);
     void deliver();
+    void keepSocket();
     void dropSocket();
     bool lookUpHost(const QString &host, QString *errorText);
 
     QPointer<QTcpSocket> m_socket;
+    QString m_socketKey;          // the server it talks to
+    bool m_reused = false;        // a kept connection
+    bool m_leftover = false;      // bytes came past the answer
+    QPointer<QTcpSocket> m_idle;  // kept from the last answer
+    QString m_idleKey;
     ResponseReader m_reader;
     QUrl m_current;        // the address of the request on the wire
     bool m_viaProxy = false;

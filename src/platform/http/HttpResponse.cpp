@@ -123,6 +123,7 @@ void ResponseReader::reset(qint64 maxBody, bool headOnly)
     m_maxBody = maxBody;
     m_headOnly = headOnly;
     m_received = false;
+    m_persistent = false;
     m_head.clear();
     m_status = 0;
     m_headers.clear();
@@ -225,6 +226,8 @@ void ResponseReader::headComplete()
         m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     m_head.clear();
+    const QByteArray connection = header("Connection").toLower();
+    m_persistent = statusLine[7] == '1' ? !connection.contains("close") : connection.contains("keep-alive");
 
     // An interim answer (100 Continue and the like): the real one follows.
     if (m_status >= 100 && m_status < 200 && m_status != 101) {

@@ -45,6 +45,12 @@ public:
     bool headDone() const { return m_state != State::Head && m_status != 0; }
     // Whether any byte of the answer came at all.
     bool anyReceived() const { return m_received; }
+    // Whether the connection may carry another request once this answer is
+    // in: its end was framed and neither side asked to close.
+    bool connectionReusable() const
+    {
+        return m_state == State::Done && m_persistent && m_framing != Framing::UntilClose;
+    }
 
     int status() const { return m_status; }
     QByteArray header(const QByteArray &name) const;
@@ -65,6 +71,7 @@ private:
     qint64 m_maxBody = 0;
     bool m_headOnly = false;
     bool m_received = false;
+    bool m_persistent = false;
     QByteArray m_head;
     int m_status = 0;
     QList<QPair<QByteArray, QByteArray>> m_headers;

@@ -99,6 +99,7 @@ private slots:
     void scriptedAnswers();
     void endlessBody_data();
     void endlessBody();
+    void serverClosesBetweenFetches();
 
 private:
     int fetch(http::HttpControl &c, Recorder &r, const QString &url, int ms = 15000);
@@ -523,6 +524,24 @@ void TestHttpControl::endlessBody()
              "the server still sends the page");
     if (code != 0)
         QVERIFY2(sent < cap + 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
+}
+
+// The server closes each connection after a whole answer that did not say
+// so: every fetch still gets its page, on a new connection when the kept
+// one has gone.
+void TestHttpControl::serverClosesBetweenFetches()
+{
+    m_peer->put(QStringLiteral("closing.html"),
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 15\r\n\r\n<a href=x.html>");
+    http::HttpControl c;
+    for (int i = 0; i < 3; ++i) {
+        Recorder r;
+        QVERIFY(fetch(c, r, m_peer->url(QStringLiteral("/raw/closing.html"))));
+        QCOMPARE(r.events, (QStringList{"connected", "anchors", "images", "complete"}));
+        QCOMPARE(r.anchors, QStringList{m_peer->url(QStringLiteral("/raw/x.html"))});
+        QObject::disconnect(&c, nullptr, nullptr, nullptr);
+        c.close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpControl)
