@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -199,7 +200,7 @@ bool scaling(bool smoke)
     const char *shapes[] = {"plain tag-heavy", "deep svg, stray end tags", "foreignObject, stray end tags", "deep g",
                             "many entities"};
     const qint64 unit = smoke ? 64 * 1024 : 1024 * 1024;
-    const int passes = smoke ? 1 : 3;
+    const int passes = smoke ? 1 : 5;
     double plainPerMB = 0;
     bool ok = true;
     std::printf("scaling: %s units of 1, 2, 4, 8\n", smoke ? "64 KB" : "1 MB");
@@ -363,6 +364,19 @@ int main(int argc, char **argv)
         QTemporaryDir www;
         return endlessBody(www.path());
     }
+    // From here on, memory a pass frees is what the next pass gets, whatever
+    // ran before. Left to itself glibc raises its mmap threshold as big blocks
+    // are freed, up to 32 MiB: after the other shapes the 1 MB runs of "deep
+    // g" (whose stack of open elements is four times the page) reused heap
+    // memory with no page faults, while the blocks of its 8 MB run above that
+    // bound were mapped afresh and faulted in on every pass (0 against 8,200
+    // faults a pass). That read as 11x for 8 units against 1 here, and 8.4x
+    // in a process of its own, where both sizes fault in all they touch.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // --scaling-only runs the page shapes alone.
+    if (app.arguments().contains(QStringLiteral("--scaling-only")))
+        return scaling(smoke) ? 0 : 1;
     const bool endlessOk = endlessBodyInItsOwnProcess();
     const QString root = QStringLiteral("/usr/share/doc/python3/html");
     const qint64 budget = smoke ? 200000 : 16000000;
