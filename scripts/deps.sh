@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev libgl-dev
   libsqlcipher-dev sqlcipher
   libgumbo-dev
+  zlib1g-dev
   libhunspell-dev hunspell-en-us
   libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core tango-icon-theme

@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -198,7 +200,7 @@ bool scaling(bool smoke)
     const char *shapes[] = {"plain tag-heavy", "deep svg, stray end tags", "foreignObject, stray end tags", "deep g",
                             "many entities"};
     const qint64 unit = smoke ? 64 * 1024 : 1024 * 1024;
-    const int passes = smoke ? 1 : 3;
+    const int passes = smoke ? 1 : 5;
     double plainPerMB = 0;
     bool ok = true;
     std::printf("scaling: %s units of 1, 2, 4, 8\n", smoke ? "64 KB" : "1 MB");
@@ -297,6 +299,58 @@ double fetching(const QList<Page> &pages, int fetches, const QString &scratch)
     return ours / bare;
 }
 
+double residentMB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// One fetch through the engine of a page that never ends, sent as fast as
+// loopback carries it. Run in a process of its own (--endless-body), so
+// that its peak resident memory is the fetch's and not the rest of the
+// benchmark's.
+int endlessBody(const QString &scratch)
+{
+    HttpPeer peer(scratch);
+    if (!peer.ok())
+        return 1;
+    clsHTTPEngine engine;
+    const double before = residentMB("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    engine.setURL(peer.url(QStringLiteral("/endless/bench")));
+    if (engine.ConnectToServer())
+        web::FetchWait([&] { return engine.GetComplete || engine.ErrNumber != 0; });
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    engine.EndConnectToServer();
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peak = double(usage.ru_maxrss) / 1024;
+    std::printf("endless body: error %d after %.0f ms; peak resident memory %.1f MB (%.1f MB before the fetch)\n",
+                engine.ErrNumber, ms, peak, before);
+    std::printf("RATIO endless body peak resident memory: %.1f MB (goal < 64 MB)\n", peak);
+    std::printf("RATIO endless body time to the size error: %.0f ms (goal < 1000 ms)\n", ms);
+    return engine.ErrNumber == 40 && peak < 64 && ms < 1000 ? 0 : 1;
+}
+
+bool endlessBodyInItsOwnProcess()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--endless-body")});
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    std::fputs(child.readAllStandardOutput().constData(), stdout);
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -306,6 +360,24 @@ int main(int argc, char **argv)
         qputenv("PW_SOURCE_DIR", PW_SOURCE_DIR);
     QApplication app(argc, argv);
     const bool smoke = app.arguments().contains(QStringLiteral("--smoke"));
+    if (app.arguments().contains(QStringLiteral("--endless-body"))) {
+        QTemporaryDir www;
+        return endlessBody(www.path());
+    }
+    // From here on, memory a pass frees is what the next pass gets, whatever
+    // ran before. Left to itself glibc raises its mmap threshold as big blocks
+    // are freed, up to 32 MiB: after the other shapes the 1 MB runs of "deep
+    // g" (whose stack of open elements is four times the page) reused heap
+    // memory with no page faults, while the blocks of its 8 MB run above that
+    // bound were mapped afresh and faulted in on every pass (0 against 8,200
+    // faults a pass). That read as 11x for 8 units against 1 here, and 8.4x
+    // in a process of its own, where both sizes fault in all they touch.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // --scaling-only runs the page shapes alone.
+    if (app.arguments().contains(QStringLiteral("--scaling-only")))
+        return scaling(smoke) ? 0 : 1;
+    const bool endlessOk = endlessBodyInItsOwnProcess();
     const QString root = QStringLiteral("/usr/share/doc/python3/html");
     const qint64 budget = smoke ? 200000 : 16000000;
 
@@ -336,5 +408,5 @@ int main(int argc, char **argv)
     if (!app.arguments().contains(QStringLiteral("--fetch-only")))
         scaling(smoke);
     const double f = fetching(pages, smoke ? 20 : 500, scratch.path());
-    return (x > 0 && f > 0) ? 0 : 1;
+    return (x > 0 && f > 0 && endlessOk) ? 0 : 1;
 }

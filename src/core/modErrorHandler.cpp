@@ -194,6 +194,7 @@ QString SocketErrorText(qint16 code)
     case 1003: return QStringLiteral("Non-Recoverable errors: FORMERR, REFUSED, NOTIMP");
     case 1004: return QStringLiteral("Valid name, no data record of requested type *OR* No address, look for MX record");
     case -10000: return QStringLiteral("No Error");
+    case kHttpBrokenBody: return QStringLiteral("The web page broke off or was garbled on the way");
     default: break;
     }
     if (code >= kHttpStatusBase + 100 && code < kHttpStatusBase + 1000)

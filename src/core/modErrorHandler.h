@@ -41,8 +41,10 @@ QString SocketErrorText(qint16 code);
 
 // Codes the HTTP and SMTP layers use for their own failures, above every
 // sockets code: an HTTP status of 400 or more is kHttpStatusBase + status,
-// a negative SMTP reply is kSmtpReplyBase + reply code.
+// a negative SMTP reply is kSmtpReplyBase + reply code. kHttpBrokenBody:
+// the web server's answer was cut short or not framed as HTTP frames it.
 constexpr int kHttpStatusBase = 20000;
+constexpr int kHttpBrokenBody = kHttpStatusBase + 1;
 constexpr int kSmtpReplyBase = 21000;
 
 // The Error.log record for an error, as written (exposed for tests).

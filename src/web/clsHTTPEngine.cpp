@@ -11,6 +11,7 @@
 #include <QListWidget>
 
 static_assert(http::kHttpStatusBase == kHttpStatusBase, "the HTTP layer and the error texts must agree");
+static_assert(http::code::BrokenBody == kHttpBrokenBody, "the HTTP layer and the error texts must agree");
 
 namespace {
 // Errors of the control that its error event has already recorded; the

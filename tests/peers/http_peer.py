@@ -14,6 +14,12 @@ Prints its port on the first line of stdout, then serves until stdin closes.
   /big/<bytes>         a page of that many bytes
   /reset               the connection is reset before any answer
   /headers             a page listing the request headers as <a href>s
+  /raw/<name>          the file sent as it is, as the whole answer (status
+                       line and headers included), then the connection closed
+  /endless/<tag>       a page that never ends, sent as fast as the client
+                       takes it; prints "closed <tag> <bytes sent>" to
+                       stdout once the client has closed the connection
+  /endless/<tag>/<s>   the same, a kilobyte every s seconds
 Asked as a proxy (absolute address on the request line), it serves the
 address's path the same way.
 """
@@ -28,6 +34,7 @@ import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else "."
+PRINT_LOCK = threading.Lock()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -103,6 +110,31 @@ class Handler(BaseHTTPRequestHandler):
                 self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 self.connection.close()
                 self.close_connection = True
+            elif kind == "raw":
+                self.wfile.write(self.read_file(rest[0]))
+                self.wfile.flush()
+                self.connection.shutdown(socket.SHUT_WR)
+                self.close_connection = True
+            elif kind == "endless":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.flush()
+                pause = float(rest[1]) if len(rest) > 1 else 0
+                block = b"<p>" + b"x" * ((1024 if pause else 1024 * 1024) - 3)
+                sent = 0
+                try:
+                    while True:
+                        self.connection.sendall(block)
+                        sent += len(block)
+                        if pause:
+                            time.sleep(pause)
+                except OSError:
+                    pass
+                self.close_connection = True
+                with PRINT_LOCK:
+                    print("closed %s %d" % (rest[0], sent), flush=True)
             elif kind == "headers":
                 lines = ["<a href=\"%s: %s\">h</a>" % (k, v) for k, v in self.headers.items()]
                 self.send_body("\n".join(lines).encode("utf-8"))

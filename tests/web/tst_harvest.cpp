@@ -77,6 +77,8 @@ private slots:
     void pageThatNeverArrivesThenRetry();
     void stopDuringTheFetch();
     void cancelDuringTheFetch();
+    void stopAndCancelEndTheDownload_data();
+    void stopAndCancelEndTheDownload();
     void cancelQuestionHelpAndPreview();
 
 private:
@@ -515,6 +517,38 @@ void tst_Harvest::cancelDuringTheFetch()
     QVERIFY2(took < 2000, qPrintable(QString::number(took)));
     QCOMPARE(m_f->dialogs.shown().size(), 1); // no question, no warning
     QCOMPARE(rowsOf(gsCurrentSite).size(), 0);
+}
+
+// A page that trickles in without end: Stop or Cancel during its fetch
+// closes the connection, as the server sees.
+void tst_Harvest::stopAndCancelEndTheDownload_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("Cancel") << true;
+}
+
+void tst_Harvest::stopAndCancelEndTheDownload()
+{
+    QFETCH(bool, cancel);
+    const QString tag = cancel ? QStringLiteral("harvest-cancel") : QStringLiteral("harvest-stop");
+    m_f->dialogs.answerWindow([&](QDialog &d) {
+        frmImportWizard &w = wizardOf(d);
+        QTimer::singleShot(300, &w, [&w, cancel] {
+            if (cancel)
+                w.Command1[0]->click();
+            else
+                gbStopRequested = true;
+        });
+        walkToHarvest(w, m_peer->url(QStringLiteral("/endless/%1/0.05").arg(tag)), false, false);
+        if (!cancel)
+            w.Command1[0]->click();
+    });
+    if (!cancel)
+        m_f->dialogs.answer(vbYes);
+    QVERIFY(!ImportLinks());
+    QVERIFY2(QTest::qWaitFor([&] { return m_peer->sentBeforeClose(tag) >= 0; }, 20000),
+             "the server still sends the page");
 }
 
 void tst_Harvest::cancelQuestionHelpAndPreview()

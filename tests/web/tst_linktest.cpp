@@ -69,6 +69,8 @@ private slots:
     void statusTransitions();
     void stopAtThreeMoments_data();
     void stopAtThreeMoments();
+    void downloadEndsWithTheFetch_data();
+    void downloadEndsWithTheFetch();
     void linksChangedAndDeletedDuringTheRun();
     void siteReadAfreshForEveryLink();
     void emptyQueueAndNoConnection();
@@ -415,6 +417,46 @@ void tst_LinkTest::stopAtThreeMoments()
         QCOMPARE(log.size(), 3);
     QVERIFY(!w->busy().running());
     QVERIFY(!stop->isEnabled());
+}
+
+// A partner page that trickles in without end: Stop during its fetch, or
+// the wait for it running out before the run ends, closes the connection,
+// as the server sees; nothing goes on downloading after the run.
+void tst_LinkTest::downloadEndsWithTheFetch_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("Stop during the fetch") << true;
+    QTest::newRow("the wait runs out, the run ends") << false;
+}
+
+void tst_LinkTest::downloadEndsWithTheFetch()
+{
+    QFETCH(bool, stop);
+    const QString tag = stop ? QStringLiteral("linktest-stop") : QStringLiteral("linktest-wait");
+    Program &p = *m_program;
+    p.add("tblSites", site("Alpha", kAlphaHome, "", "", {true, false, false, false}));
+    p.add("tblLinkList", link("Alpha", "Endless", m_peer->url(QStringLiteral("/endless/%1/0.05").arg(tag)), 0));
+    frmMain *w = p.start(QStringLiteral("Alpha"));
+    QVERIFY(w);
+    watchLog(w);
+    QAction *stopButton = w->BigToolBarButtons[6];
+    m_onLine = [&](const QString &line) {
+        if (stop && line.startsWith(QLatin1String("Searching")) && line.contains(tag))
+            QTimer::singleShot(300, stopButton, [stopButton] { stopButton->trigger(); });
+    };
+    std::unique_ptr<FakeFetchClock> clock;
+    if (!stop)
+        clock = std::make_unique<FakeFetchClock>(1000.0f, 0.5f, true);
+    p.answerCheck(true);
+    p.testLinks();
+    clock.reset();
+    const QStringList log = p.log();
+    if (stop)
+        QCOMPARE(log[log.size() - 2], L(1, true, "Stop button was pressed.  Process aborted."));
+    else
+        QCOMPARE(log.filter(QStringLiteral("Could not download web page at")).size(), 1);
+    QVERIFY2(QTest::qWaitFor([&] { return m_peer->sentBeforeClose(tag) >= 0; }, 20000),
+             "the server still sends the page");
 }
 
 void tst_LinkTest::linksChangedAndDeletedDuringTheRun()

@@ -7,10 +7,9 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 
 #include <cerrno>
 #include <cstring>
@@ -22,17 +21,22 @@ namespace http {
 
 namespace {
 
+constexpr qint64 kSocketBuffer = 64 * 1024;
+
 QString statusText(int status) { return QStringLiteral("HTTP status %1").arg(status); }
+
+struct Proxy {
+    QString host;
+    quint16 port;
+};
 
 // "host", "host:port" or "scheme://host:port". A proxy without a port is
 // taken to listen on the web port.
-QNetworkProxy parseProxy(const QString &text)
+Proxy parseProxy(const QString &text)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QNetworkProxy(QNetworkProxy::NoProxy);
     QUrl u = QUrl::fromUserInput(t.contains(QLatin1String("://")) ? t : QStringLiteral("http://") + t);
-    return QNetworkProxy(QNetworkProxy::HttpProxy, u.host(), quint16(u.port(80)));
+    return {u.host(), quint16(u.port(80))};
 }
 
 // Writes the page over the file in place and cuts it to length where the
@@ -66,7 +70,7 @@ QString writeLocalFile(const QString &path, const QByteArray &body)
 
 } // namespace
 
-HttpControl::HttpControl(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this))
+HttpControl::HttpControl(QObject *parent) : QObject(parent)
 {
     m_limit.setSingleShot(true);
     QObject::connect(&m_limit, &QTimer::timeout, this, &HttpControl::onTimeLimit);
@@ -76,7 +80,9 @@ HttpControl::~HttpControl()
 {
     // Destruction is silent: nobody is left to hear the events.
     ++m_generation;
-    dropReply();
+    dropSocket();
+    if (QTcpSocket *idle = m_idle)
+        idle->abort();
 }
 
 void HttpControl::setURL(const QString &url)
@@ -93,6 +99,7 @@ int HttpControl::connectToHost()
     m_body.clear();
     m_charset.clear();
     m_finalUrl = QUrl();
+    m_redirects = 0;
 
     // The address goes onto the request line: no line breaks in it.
     if (m_url.contains(u'\r') || m_url.contains(u'\n')) {
@@ -112,13 +119,11 @@ int HttpControl::connectToHost()
     if (url.port() < 0 && m_port > 0 && m_port != 80)
         url.setPort(m_port);
 
-    const QNetworkProxy proxy = parseProxy(m_proxy);
-    m_nam->setProxy(proxy);
-
+    m_viaProxy = !m_proxy.trimmed().isEmpty();
     // Without a proxy the name is resolved here, so that an unknown host is
     // reported during this call. Through a proxy, the proxy resolves it.
     m_limit.start(m_timeLimitMs);
-    if (proxy.type() == QNetworkProxy::NoProxy) {
+    if (!m_viaProxy) {
         QString why;
         const bool ok = lookUpHost(url.host(), &why);
         if (gen != m_generation)
@@ -129,33 +134,7 @@ int HttpControl::connectToHost()
             return 0;
         }
     }
-
-    QNetworkRequest req(url);
-    req.setMaximumRedirectsAllowed(kMaxRedirects);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    req.setTransferTimeout(0);
-    for (const QString &line : m_headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        if (line.contains(u'\r') || line.contains(u'\n'))
-            continue;
-        const qsizetype colon = line.indexOf(u':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLatin1();
-        const QByteArray value = line.mid(colon + 1).trimmed().toLatin1();
-        // The stack owns these two: it fills Host from the address and only
-        // decodes compressed bodies when it negotiated the encoding itself.
-        if (name.compare("Host", Qt::CaseInsensitive) == 0 || name.compare("Accept-Encoding", Qt::CaseInsensitive) == 0)
-            continue;
-        req.setRawHeader(name, value);
-    }
-
-    QNetworkReply *reply = m_nam->get(req);
-    m_reply = reply;
-    QObject::connect(reply, &QNetworkReply::requestSent, this, &HttpControl::onRequestSent);
-    QObject::connect(reply, &QNetworkReply::readyRead, this, &HttpControl::onReadyRead);
-    QObject::connect(reply, &QNetworkReply::finished, this, &HttpControl::onFinished);
+    request(url);
     return 1;
 }
 
@@ -189,6 +168,109 @@ bool HttpControl::lookUpHost(const QString &host, QString *errorText)
     return true;
 }
 
+// The answer is read on this thread as the bytes come: what is held is the
+// answer so far, never more than the cap, and closing the socket ends the
+// download there and then. A connection whose answer ended cleanly is kept
+// for the next request to the same server.
+void HttpControl::request(const QUrl &url, bool fresh)
+{
+    dropSocket();
+    m_current = url;
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const QString key = (m_viaProxy ? m_proxy.trimmed() : QString()) + u'|' + url.scheme().toLower() + u'|'
+                        + url.host().toLower() + u'|' + QString::number(url.port(tls ? 443 : 80));
+    QTcpSocket *idle = m_idle;
+    m_idle = nullptr;
+    if (idle && (fresh || m_idleKey != key || idle->state() != QAbstractSocket::ConnectedState || idle->bytesAvailable() > 0)) {
+        idle->abort();
+        idle->deleteLater();
+        idle = nullptr;
+    }
+    m_reused = idle != nullptr;
+    QTcpSocket *socket = idle ? idle : tls ? new QSslSocket(this) : new QTcpSocket(this);
+    m_socket = socket;
+    m_socketKey = key;
+    m_leftover = false;
+    m_tunnelling = tls && m_viaProxy && !idle;
+    m_reader.reset(m_maxBody, m_tunnelling);
+    QObject::connect(socket, &QTcpSocket::readyRead, this, &HttpControl::onSocketData);
+    QObject::connect(socket, &QTcpSocket::disconnected, this, &HttpControl::onSocketGone);
+    QObject::connect(socket, &QTcpSocket::errorOccurred, this, &HttpControl::onSocketError);
+    if (idle) {
+        // Sent from the event loop, as on a new connection.
+        const quint64 gen = m_generation;
+        QMetaObject::invokeMethod(this, [this, gen, socket] {
+            if (gen == m_generation && m_socket == socket)
+                sendRequest();
+        }, Qt::QueuedConnection);
+        return;
+    }
+
+    socket->setProxy(QNetworkProxy::NoProxy);
+    // What the socket buffers before it is read stays small.
+    socket->setReadBufferSize(kSocketBuffer);
+    if (m_viaProxy) {
+        const Proxy proxy = parseProxy(m_proxy);
+        QObject::connect(socket, &QTcpSocket::connected, this, &HttpControl::onSocketConnected);
+        socket->connectToHost(proxy.host, proxy.port);
+    } else if (tls) {
+        auto *ssl = static_cast<QSslSocket *>(socket);
+        QObject::connect(ssl, &QSslSocket::encrypted, this, &HttpControl::sendRequest);
+        ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    } else {
+        QObject::connect(socket, &QTcpSocket::connected, this, &HttpControl::sendRequest);
+        socket->connectToHost(url.host(), quint16(url.port(80)));
+    }
+}
+
+void HttpControl::onSocketConnected()
+{
+    QTcpSocket *socket = m_socket;
+    if (!socket || sender() != socket)
+        return;
+    if (!m_tunnelling) {
+        sendRequest();
+        return;
+    }
+    const QByteArray authority = m_current.host(QUrl::FullyEncoded).toLatin1() + ':'
+        + QByteArray::number(m_current.port(443));
+    socket->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+}
+
+void HttpControl::sendRequest()
+{
+    QTcpSocket *socket = m_socket;
+    if (!socket)
+        return;
+    QUrl bare = m_current.adjusted(QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    QByteArray target;
+    if (m_viaProxy && !m_tunnelling && bare.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+        target = bare.toEncoded();
+    } else {
+        target = bare.path(QUrl::FullyEncoded).toLatin1();
+        if (target.isEmpty())
+            target = "/";
+        if (bare.hasQuery())
+            target += '?' + bare.query(QUrl::FullyEncoded).toLatin1();
+    }
+    QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + bare.authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+    for (const QString &line : m_headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        if (line.contains(u'\r') || line.contains(u'\n'))
+            continue;
+        const qsizetype colon = line.indexOf(u':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLatin1();
+        if (name.compare("Host", Qt::CaseInsensitive) == 0 || name.compare("Accept-Encoding", Qt::CaseInsensitive) == 0
+            || name.compare("Connection", Qt::CaseInsensitive) == 0)
+            continue;
+        head += name + ": " + line.mid(colon + 1).trimmed().toLatin1() + "\r\n";
+    }
+    head += "Accept-Encoding: gzip, deflate\r\n\r\n";
+    socket->write(head);
+    markConnected();
+}
+
 void HttpControl::markConnected()
 {
     if (m_open || m_failed)
@@ -197,95 +279,144 @@ void HttpControl::markConnected()
     emit connected();
 }
 
-void HttpControl::onRequestSent()
+void HttpControl::onSocketData()
 {
-    if (sender() == m_reply)
-        markConnected();
+    const quint64 gen = m_generation;
+    char buffer[kSocketBuffer];
+    while (m_socket && sender() == m_socket && gen == m_generation) {
+        QTcpSocket *socket = m_socket;
+        const qint64 n = socket->read(buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        if (m_reader.feed(buffer, qsizetype(n)) < n)
+            m_leftover = true; // bytes past the answer: the connection is not reused
+        if (m_reader.state() != ResponseReader::State::Head && m_reader.state() != ResponseReader::State::Body) {
+            onAnswer();
+            return;
+        }
+    }
 }
 
-void HttpControl::onReadyRead()
+void HttpControl::onSocketGone()
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply || sender() != reply)
+    if (m_socket && sender() == m_socket)
+        peerEnded();
+}
+
+// The server ended the connection: the answer is whole or it is not.
+void HttpControl::peerEnded()
+{
+    // Whatever is still buffered is part of the answer.
+    onSocketData();
+    if (!m_socket)
         return;
-    markConnected();
-    if (!m_reply)
-        return; // closed by a handler of connected
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 300 && status < 400)
-        return; // a redirect's own body is of no interest
-    m_body += reply->readAll();
-    if (m_body.size() > m_maxBody)
+    if (m_reader.state() == ResponseReader::State::Head && !m_reader.anyReceived()) {
+        // A kept connection the server had closed meanwhile: once more on a
+        // new one.
+        if (m_reused) {
+            request(m_current, true);
+            return;
+        }
+        fail(code::ConnectionReset, QStringLiteral("The server closed the connection without an answer"));
+        return;
+    }
+    m_reader.peerClosed();
+    onAnswer();
+}
+
+void HttpControl::onSocketError()
+{
+    QTcpSocket *socket = m_socket;
+    if (!socket || sender() != socket)
+        return;
+    int c = code::ConnectFailed;
+    switch (socket->error()) {
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+        // The end of the connection, judged once the socket is closed.
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            peerEnded();
+        return;
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionRefusedError: c = code::ConnectionRefused; break;
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::ProxyNotFoundError: c = code::HostNotFound; break;
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::ProxyConnectionTimeoutError: c = code::TimedOut; break;
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::TemporaryError: c = code::NetworkDown; break;
+    case QAbstractSocket::ProxyAuthenticationRequiredError: c = kHttpStatusBase + 407; break;
+    case QAbstractSocket::ProxyProtocolError: c = code::ConnectionAborted; break;
+    default: break;
+    }
+    fail(c, socket->errorString());
+}
+
+// The answer is in, or reading it went wrong.
+void HttpControl::onAnswer()
+{
+    switch (m_reader.state()) {
+    case ResponseReader::State::Head:
+    case ResponseReader::State::Body: return;
+    case ResponseReader::State::Broken:
+        fail(code::BrokenBody, m_reader.headDone() ? QStringLiteral("The page did not arrive whole")
+                                                   : QStringLiteral("The server's answer is not HTTP"));
+        return;
+    case ResponseReader::State::TooLarge:
         fail(code::MessageTooLong, QStringLiteral("The page is larger than %1 bytes").arg(m_maxBody));
-}
-
-int HttpControl::codeOfReply(QNetworkReply *reply) const
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    switch (reply->error()) {
-    case QNetworkReply::NoError:
-        return status >= 400 ? kHttpStatusBase + status : 0;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        return code::ConnectionRefused;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-        return code::ConnectionReset;
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError:
-        return code::HostNotFound;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        return code::TimedOut;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-        return code::NetworkDown;
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        // The last answer was a redirect we would not follow.
-        return kHttpStatusBase + (status >= 300 && status < 400 ? status : 310);
-    case QNetworkReply::ProtocolUnknownError:
-        return code::ProtocolNotSupported;
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return code::ConnectionAborted;
-    default:
-        break;
-    }
-    if (status >= 400)
-        return kHttpStatusBase + status;
-    if (reply->error() == QNetworkReply::ProxyAuthenticationRequiredError)
-        return kHttpStatusBase + 407;
-    return code::ConnectFailed;
-}
-
-void HttpControl::onFinished()
-{
-    QNetworkReply *reply = m_reply;
-    if (!reply || sender() != reply)
         return;
-    const int c = codeOfReply(reply);
-    if (c != 0) {
-        fail(c, reply->error() != QNetworkReply::NoError
-                    ? reply->errorString()
-                    : statusText(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()));
+    case ResponseReader::State::Undecodable:
+        fail(code::ConnectionAborted, QStringLiteral("The page's content encoding could not be decoded"));
+        return;
+    case ResponseReader::State::Done: break;
+    }
+    const int status = m_reader.status();
+    if (m_tunnelling) {
+        if (status < 200 || status >= 300) {
+            fail(kHttpStatusBase + (status >= 400 ? status : 502), statusText(status));
+            return;
+        }
+        // The tunnel stands: talk TLS to the server through it.
+        m_tunnelling = false;
+        m_reader.reset(m_maxBody);
+        auto *ssl = static_cast<QSslSocket *>(m_socket.data());
+        QObject::connect(ssl, &QSslSocket::encrypted, this, &HttpControl::sendRequest);
+        ssl->setPeerVerifyName(m_current.host());
+        ssl->startClientEncryption();
+        return;
+    }
+    if (status >= 400) {
+        fail(kHttpStatusBase + status, statusText(status));
+        return;
+    }
+    const QByteArray location = m_reader.header("Location");
+    if (status >= 300 && status < 400 && status != 304 && !location.isEmpty()) {
+        const QUrl target = m_current.resolved(QUrl::fromEncoded(location.trimmed()));
+        const QString scheme = target.scheme().toLower();
+        if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            fail(code::ProtocolNotSupported, QStringLiteral("Redirected to an address that cannot be fetched"));
+            return;
+        }
+        // At most kMaxRedirects, and never from https down to plain http.
+        if (m_redirects >= kMaxRedirects
+            || (scheme == QLatin1String("http") && m_current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)) {
+            fail(kHttpStatusBase + status, statusText(status));
+            return;
+        }
+        ++m_redirects;
+        keepSocket();
+        request(target);
         return;
     }
     markConnected();
-    if (!m_reply)
+    if (!m_socket)
         return;
-    m_body += reply->readAll();
-    if (m_body.size() > m_maxBody) {
-        fail(code::MessageTooLong, QStringLiteral("The page is larger than %1 bytes").arg(m_maxBody));
-        return;
-    }
-    m_finalUrl = reply->url();
-    m_charset = charsetOfContentType(QString::fromLatin1(reply->rawHeader("Content-Type")));
+    m_body = m_reader.takeBody();
+    m_finalUrl = m_current;
+    m_charset = charsetOfContentType(QString::fromLatin1(m_reader.header("Content-Type")));
     m_bodyDone = true;
     m_limit.stop();
-    m_reply = nullptr;
-    reply->deleteLater();
+    keepSocket();
     if (m_started)
         deliver();
 }
@@ -337,7 +468,7 @@ void HttpControl::deliver()
 
 void HttpControl::onTimeLimit()
 {
-    if (m_reply)
+    if (m_socket)
         fail(code::TimedOut, QStringLiteral("The request took longer than %1 ms").arg(m_timeLimitMs));
 }
 
@@ -347,7 +478,7 @@ void HttpControl::fail(int c, const QString &description)
         return;
     m_failed = true;
     m_limit.stop();
-    dropReply();
+    dropSocket();
     const quint64 gen = m_generation;
     const bool wasOpen = m_open;
     m_open = false;
@@ -360,13 +491,32 @@ void HttpControl::fail(int c, const QString &description)
     }
 }
 
-void HttpControl::dropReply()
+// Keeps the connection of the answer just read for the next request, when
+// it can carry one.
+void HttpControl::keepSocket()
 {
-    if (QNetworkReply *r = m_reply) {
-        m_reply = nullptr;
-        QObject::disconnect(r, nullptr, this, nullptr);
-        r->abort();
-        r->deleteLater();
+    QTcpSocket *socket = m_socket;
+    if (!socket || !m_reader.connectionReusable() || m_leftover || m_tunnelling) {
+        dropSocket();
+        return;
+    }
+    m_socket = nullptr;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (QTcpSocket *old = m_idle) {
+        old->abort();
+        old->deleteLater();
+    }
+    m_idle = socket;
+    m_idleKey = m_socketKey;
+}
+
+void HttpControl::dropSocket()
+{
+    if (QTcpSocket *socket = m_socket) {
+        m_socket = nullptr;
+        QObject::disconnect(socket, nullptr, this, nullptr);
+        socket->abort();
+        socket->deleteLater();
     }
 }
 
@@ -374,7 +524,7 @@ void HttpControl::close()
 {
     ++m_generation;
     m_limit.stop();
-    dropReply();
+    dropSocket();
     m_body.clear();
     if (m_open) {
         m_open = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/http/HttpResponse.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -9,8 +11,7 @@
 #include <QUrl>
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QTcpSocket;
 
 namespace http {
 
@@ -27,6 +28,7 @@ constexpr int MessageTooLong = 40;       // body above the size cap
 constexpr int ProtocolNotSupported = 43; // not an http or https address
 constexpr int NetworkDown = 50;          // the network session went away
 constexpr int ConnectionAborted = 53;    // protocol failure, undecodable body
+constexpr int BrokenBody = kHttpStatusBase + 1; // the answer's framing is broken, or it ended early
 constexpr int ConnectionReset = 54;
 constexpr int TimedOut = 60;
 constexpr int ConnectionRefused = 61;
@@ -72,8 +74,10 @@ public:
     // The host part of URL, available as soon as URL is set.
     QString hostName() const { return m_hostName; }
 
-    // Header lines ended by CR LF, sent as given. Host and Accept-Encoding
-    // are left to the network stack, which then decodes gzip and deflate.
+    // Header lines ended by CR LF, sent as given, but for Host, Accept-Encoding
+    // and Connection: the control names the host from the address, offers
+    // gzip and deflate, which it decodes itself, and keeps a connection for
+    // the next request to the same server.
     void setRequestHeaders(const QString &block) { m_headers = block; }
     QString requestHeaders() const { return m_headers; }
 
@@ -110,19 +114,33 @@ signals:
     void disconnected();
 
 private:
-    void onRequestSent();
-    void onReadyRead();
-    void onFinished();
+    void request(const QUrl &url, bool fresh = false);
+    void onSocketConnected();
+    void sendRequest();
+    void onSocketData();
+    void onSocketGone();
+    void peerEnded();
+    void onSocketError();
+    void onAnswer();
     void onTimeLimit();
     void markConnected();
     void fail(int code, const QString &description);
     void deliver();
-    void dropReply();
-    int codeOfReply(QNetworkReply *reply) const;
+    void keepSocket();
+    void dropSocket();
     bool lookUpHost(const QString &host, QString *errorText);
 
-    QNetworkAccessManager *m_nam;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<QTcpSocket> m_socket;
+    QString m_socketKey;          // the server it talks to
+    bool m_reused = false;        // a kept connection
+    bool m_leftover = false;      // bytes came past the answer
+    QPointer<QTcpSocket> m_idle;  // kept from the last answer
+    QString m_idleKey;
+    ResponseReader m_reader;
+    QUrl m_current;        // the address of the request on the wire
+    bool m_viaProxy = false;
+    bool m_tunnelling = false; // waiting for the proxy's answer to CONNECT
+    int m_redirects = 0;
     QTimer m_limit;
     ListSink m_anchorSink;
     ListSink m_imageSink;

@@ -43,14 +43,15 @@
 // - inside <select>, tags other than those that end the select (and
 //   <script>) are dropped, so links and images there do not count.
 // - <image> outside foreign content is an <img>.
+// - a page that turns into a frameset (a <frameset> before any text or
+//   element that keeps the body) loses its body and all after it: the
+//   lists come out empty, as a browser shows no link of such a page.
 // Left out, as they change no list but would need the whole tree: the
 // list of active formatting elements (an end tag of a formatting element
 // with a block inside takes only that element off the stack, and formatting
-// elements are not opened again after a block closed them), foster
+// elements are not opened again after a block closed them) and foster
 // parenting (content misplaced in a table keeps its place in the order
-// written) and framesets (a page that turns into a frameset has everything
-// but <frameset>, <frame> and <noframes> after that point dropped by a
-// browser, while the lists here still hold the links written there).
+// written).
 
 namespace http {
 
@@ -128,6 +129,7 @@ enum : std::uint16_t {
     kBlockEnd = 1 << 9,   // the end tag closes the element when in scope
     kBreakout = 1 << 10,  // the start tag leaves foreign content
     kLiPasses = 1 << 11,  // special, but <li> and <dd> look past it
+    kNoFrameset = 1 << 12, // the start tag in body content keeps the page from turning into a frameset
 };
 
 struct KnownName {
@@ -140,8 +142,8 @@ constexpr std::uint16_t kBlock = kSpecial | kClosesP | kBlockEnd;
 constexpr KnownName kKnownNames[] = {
     {"a", Tag::A, kFormatting},
     {"address", Tag::Other, kBlock | kLiPasses},
-    {"applet", Tag::Other, kSpecial | kScope | kBlockEnd},
-    {"area", Tag::Area, kSpecial | kVoid},
+    {"applet", Tag::Other, kSpecial | kScope | kBlockEnd | kNoFrameset},
+    {"area", Tag::Area, kSpecial | kVoid | kNoFrameset},
     {"article", Tag::Other, kBlock},
     {"aside", Tag::Other, kBlock},
     {"b", Tag::Other, kFormatting | kBreakout},
@@ -151,22 +153,22 @@ constexpr KnownName kKnownNames[] = {
     {"big", Tag::Other, kFormatting | kBreakout},
     {"blockquote", Tag::Other, kBlock | kBreakout},
     {"body", Tag::Body, kSpecial | kBreakout},
-    {"br", Tag::Br, kSpecial | kVoid | kBreakout},
-    {"button", Tag::Button, kSpecial | kButton | kBlockEnd},
+    {"br", Tag::Br, kSpecial | kVoid | kBreakout | kNoFrameset},
+    {"button", Tag::Button, kSpecial | kButton | kBlockEnd | kNoFrameset},
     {"caption", Tag::Caption, kSpecial | kScope | kContext},
     {"center", Tag::Other, kBlock | kBreakout},
     {"code", Tag::Other, kFormatting | kBreakout},
     {"col", Tag::Col, kSpecial | kVoid},
     {"colgroup", Tag::Colgroup, kSpecial | kContext},
-    {"dd", Tag::DdDt, kSpecial | kBreakout},
+    {"dd", Tag::DdDt, kSpecial | kBreakout | kNoFrameset},
     {"details", Tag::Other, kBlock},
     {"dialog", Tag::Other, kClosesP | kBlockEnd},
     {"dir", Tag::Other, kBlock},
     {"div", Tag::Other, kBlock | kBreakout | kLiPasses},
     {"dl", Tag::Other, kBlock | kBreakout},
-    {"dt", Tag::DdDt, kSpecial | kBreakout},
+    {"dt", Tag::DdDt, kSpecial | kBreakout | kNoFrameset},
     {"em", Tag::Other, kFormatting | kBreakout},
-    {"embed", Tag::Other, kSpecial | kVoid | kBreakout},
+    {"embed", Tag::Other, kSpecial | kVoid | kBreakout | kNoFrameset},
     {"fieldset", Tag::Other, kBlock},
     {"figcaption", Tag::Other, kBlock},
     {"figure", Tag::Other, kBlock},
@@ -184,19 +186,19 @@ constexpr KnownName kKnownNames[] = {
     {"head", Tag::Head, kSpecial | kBreakout},
     {"header", Tag::Other, kBlock},
     {"hgroup", Tag::Other, kBlock},
-    {"hr", Tag::Hr, kSpecial | kVoid | kBreakout},
+    {"hr", Tag::Hr, kSpecial | kVoid | kBreakout | kNoFrameset},
     {"html", Tag::Html, kSpecial | kScope | kTableScope | kContext},
     {"i", Tag::Other, kFormatting | kBreakout},
-    {"iframe", Tag::Iframe, kSpecial},
+    {"iframe", Tag::Iframe, kSpecial | kNoFrameset},
     {"image", Tag::Image, 0},
-    {"img", Tag::Img, kSpecial | kVoid | kBreakout},
+    {"img", Tag::Img, kSpecial | kVoid | kBreakout | kNoFrameset},
     {"input", Tag::Input, kSpecial | kVoid},
-    {"keygen", Tag::Keygen, kSpecial | kVoid},
-    {"li", Tag::Li, kSpecial | kBreakout},
+    {"keygen", Tag::Keygen, kSpecial | kVoid | kNoFrameset},
+    {"li", Tag::Li, kSpecial | kBreakout | kNoFrameset},
     {"link", Tag::Other, kSpecial | kVoid},
-    {"listing", Tag::Other, kBlock | kBreakout},
+    {"listing", Tag::Other, kBlock | kBreakout | kNoFrameset},
     {"main", Tag::Other, kBlock},
-    {"marquee", Tag::Other, kSpecial | kScope | kBlockEnd},
+    {"marquee", Tag::Other, kSpecial | kScope | kBlockEnd | kNoFrameset},
     {"menu", Tag::Other, kBlock | kBreakout},
     {"meta", Tag::Other, kSpecial | kVoid | kBreakout},
     {"nav", Tag::Other, kBlock},
@@ -204,20 +206,20 @@ constexpr KnownName kKnownNames[] = {
     {"noembed", Tag::Noembed, kSpecial},
     {"noframes", Tag::Noframes, kSpecial},
     {"noscript", Tag::Other, kSpecial},
-    {"object", Tag::Other, kSpecial | kScope | kBlockEnd},
+    {"object", Tag::Other, kSpecial | kScope | kBlockEnd | kNoFrameset},
     {"ol", Tag::Other, kBlock | kList | kBreakout},
     {"optgroup", Tag::Option, 0},
     {"option", Tag::Option, 0},
     {"p", Tag::P, kSpecial | kClosesP | kBreakout | kLiPasses},
     {"param", Tag::Other, kSpecial | kVoid},
     {"plaintext", Tag::Plaintext, kSpecial | kClosesP},
-    {"pre", Tag::Other, kBlock | kBreakout},
+    {"pre", Tag::Other, kBlock | kBreakout | kNoFrameset},
     {"ruby", Tag::Other, kBreakout},
     {"s", Tag::Other, kFormatting | kBreakout},
     {"script", Tag::Script, kSpecial},
     {"search", Tag::Other, kBlock},
     {"section", Tag::Other, kBlock},
-    {"select", Tag::Select, kSpecial},
+    {"select", Tag::Select, kSpecial | kNoFrameset},
     {"small", Tag::Other, kFormatting | kBreakout},
     {"source", Tag::Other, kSpecial | kVoid},
     {"span", Tag::Other, kBreakout},
@@ -227,11 +229,11 @@ constexpr KnownName kKnownNames[] = {
     {"sub", Tag::Other, kBreakout},
     {"summary", Tag::Other, kBlock},
     {"sup", Tag::Other, kBreakout},
-    {"table", Tag::Table, kSpecial | kScope | kTableScope | kContext | kBreakout},
+    {"table", Tag::Table, kSpecial | kScope | kTableScope | kContext | kBreakout | kNoFrameset},
     {"tbody", Tag::TBody, kSpecial | kContext},
     {"td", Tag::Td, kSpecial | kScope | kContext},
     {"template", Tag::Template, kSpecial | kScope | kTableScope | kContext},
-    {"textarea", Tag::Textarea, kSpecial},
+    {"textarea", Tag::Textarea, kSpecial | kNoFrameset},
     {"tfoot", Tag::TBody, kSpecial | kContext},
     {"th", Tag::Td, kSpecial | kScope | kContext},
     {"thead", Tag::TBody, kSpecial | kContext},
@@ -242,8 +244,8 @@ constexpr KnownName kKnownNames[] = {
     {"u", Tag::Other, kFormatting | kBreakout},
     {"ul", Tag::Other, kBlock | kList | kBreakout},
     {"var", Tag::Other, kBreakout},
-    {"wbr", Tag::Other, kSpecial | kVoid},
-    {"xmp", Tag::Xmp, kSpecial | kClosesP},
+    {"wbr", Tag::Other, kSpecial | kVoid | kNoFrameset},
+    {"xmp", Tag::Xmp, kSpecial | kClosesP | kNoFrameset},
     // foreign content; what they are there is decided when they open
     {"svg", Tag::Svg, 0},
     {"math", Tag::Math, 0},
@@ -481,6 +483,9 @@ private:
         tagAt(p);
     }
     void nameAttributes(TagToken &t, bool foreign) const;
+    void noteText(const char *b, const char *e);
+    bool hiddenInput(const TagToken &t) const;
+    void turnIntoFrameset();
     void record(TagToken &t);
     Raw entry(Kind kind, const TagToken &t);
 
@@ -528,6 +533,9 @@ private:
     int m_templatesInSelect = 0;
     bool m_selectInTable = false;
     std::uint32_t m_formAt = kNone; // the form element pointer
+    // The tree builder's frameset-ok flag: till text or one of a few
+    // elements comes, a <frameset> replaces the body with all it holds.
+    bool m_framesetOk = true;
 
     std::vector<Elem> m_stack;
     std::vector<std::uint32_t> m_kinds[kKinds];
@@ -633,6 +641,11 @@ void Scanner::nameAttributes(TagToken &t, bool foreign) const
     case Tag::Image:
         t.want1 = "src";
         break;
+    case Tag::Input:
+        // Only a hidden input leaves the frameset-ok flag as it is.
+        if (!foreign && m_framesetOk)
+            t.want1 = "type";
+        break;
     case Tag::AnnotationXml:
         t.want1 = "encoding";
         break;
@@ -655,6 +668,8 @@ void Scanner::run()
             continue;
         }
         const char *lt = find(m_p, m_end, '<');
+        if (m_framesetOk)
+            noteText(m_p, lt ? lt : m_end);
         if (!lt)
             return;
         m_p = lt + 1;
@@ -682,8 +697,41 @@ void Scanner::run()
             markupDeclaration();
         } else if (c == '?') {
             skipPast('>');
+        } else {
+            m_framesetOk = false; // the "<" is text
         }
     }
+}
+
+// Text other than blanks (NUL is dropped) ends the frameset-ok flag.
+void Scanner::noteText(const char *b, const char *e)
+{
+    for (const char *p = b; p < e; ++p) {
+        const char c = *p;
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r' && c != '\f' && c != '\0') {
+            m_framesetOk = false;
+            return;
+        }
+    }
+}
+
+bool Scanner::hiddenInput(const TagToken &t) const
+{
+    if (!t.found || !t.valueBegin || t.valueEnd - t.valueBegin != 6)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        if (lower(static_cast<unsigned char>(t.valueBegin[i])) != static_cast<unsigned char>("hidden"[i]))
+            return false;
+    return true;
+}
+
+// A <frameset> while the flag is still ok: the body goes from the page with
+// every link and image in it, and what follows the frameset is dropped
+// (frames, noframes and the like, none of which lists anything).
+void Scanner::turnIntoFrameset()
+{
+    raw.clear();
+    m_p = m_end;
 }
 
 // A tag starting at p: the character after "<" for a start tag, the "<" of
@@ -1053,11 +1101,20 @@ void Scanner::htmlStartTag(TagToken &t)
         t.tag = Tag::Img;
     if (mode() != Mode::Body && tableStartTag(t))
         return;
+    if (m_framesetOk && ((t.props & kNoFrameset) || t.tag == Tag::Img || (t.tag == Tag::Input && !hiddenInput(t))))
+        m_framesetOk = false;
     switch (t.tag) {
+    case Tag::Body:
+        // A body tag outside a template: the body is there for good.
+        if (topHtml(idOf("template")) == kNone)
+            m_framesetOk = false;
+        return;
+    case Tag::Frameset:
+        if (m_framesetOk && topHtml(idOf("template")) == kNone)
+            turnIntoFrameset();
+        return;
     case Tag::Html:
     case Tag::Head:
-    case Tag::Body:
-    case Tag::Frameset:
     case Tag::Caption:
     case Tag::Colgroup:
     case Tag::Col:
@@ -1337,9 +1394,11 @@ void Scanner::htmlEndTag(const TagToken &t)
     if (mode() != Mode::Body && tableEndTag(t))
         return;
     switch (t.tag) {
+    case Tag::Br:
+        m_framesetOk = false; // read as a <br>
+        return;
     case Tag::Html:
     case Tag::Body:
-    case Tag::Br:
         return; // closes nothing
     case Tag::P:
         closeP(); // without a p open, an empty one opens and closes
@@ -1524,6 +1583,8 @@ void Scanner::markupDeclaration()
         }
         if (std::memcmp(p, "[CDATA[", 7) == 0 && foreignCurrent()) {
             const char *hit = std::search(p + 7, e, "]]>", "]]>" + 3);
+            if (m_framesetOk)
+                noteText(p + 7, hit);
             m_p = hit == e ? e : hit + 3;
             return;
         }

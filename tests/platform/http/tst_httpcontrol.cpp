@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -93,6 +95,11 @@ private slots:
     void closeIsFinal();
     void closeFromListSinkStopsTheRest();
     void untrustedCertificateRefused();
+    void scriptedAnswers_data();
+    void scriptedAnswers();
+    void endlessBody_data();
+    void endlessBody();
+    void serverClosesBetweenFetches();
 
 private:
     int fetch(http::HttpControl &c, Recorder &r, const QString &url, int ms = 15000);
@@ -418,6 +425,123 @@ void TestHttpControl::untrustedCertificateRefused()
     server.waitForFinished(3000);
     QCOMPARE(r.errorCode, http::code::ConnectFailed);
     QVERIFY(!r.events.contains(QStringLiteral("complete")));
+}
+
+namespace {
+QByteArray chunk(const QByteArray &data) { return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n"; }
+} // namespace
+
+// Whole answers as a server writes them, the connection closed after each.
+void TestHttpControl::scriptedAnswers_data()
+{
+    const QByteArray link = "<a href=x.html>";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray zlibStream = qCompress(link).mid(4);
+    const QByteArray bareDeflate = zlibStream.mid(2, zlibStream.size() - 6);
+    const QByteArray badGzip = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + QByteArray(64, '\xff');
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("listed"); // the page's one link came through
+
+    QTest::newRow("chunk size that is no number") << chunked + "zz\r\n" + link + "\r\n0\r\n\r\n" << http::code::BrokenBody
+                                                  << false;
+    QTest::newRow("last chunk missing before the close") << chunked + chunk(link) << http::code::BrokenBody << false;
+    QTest::newRow("chunk cut short by the close") << chunked + "40\r\n" + link << http::code::BrokenBody << false;
+    QTest::newRow("no line end after a chunk") << chunked + "f\r\n" + link + "X0\r\n\r\n" << http::code::BrokenBody
+                                               << false;
+    QTest::newRow("length not reached before the close")
+        << ok + "Content-Length: 100\r\n\r\n" + link << http::code::BrokenBody << false;
+    QTest::newRow("corrupt gzip") << ok + "Content-Encoding: gzip\r\nContent-Length: 74\r\n\r\n" + badGzip
+                                  << http::code::ConnectionAborted << false;
+
+    QTest::newRow("chunk extension and trailer")
+        << chunked + "f;name=value\r\n" + link + "\r\n0\r\nX-Trailer: 1\r\n\r\n" << 0 << true;
+    QTest::newRow("body up to the close") << ok + "\r\n" + link << 0 << true;
+    QTest::newRow("interim answer first") << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 15\r\n\r\n" + link
+                                          << 0 << true;
+    QTest::newRow("deflate without its zlib wrapper")
+        << ok + "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(bareDeflate.size()) + "\r\n\r\n"
+               + bareDeflate
+        << 0 << true;
+}
+
+void TestHttpControl::scriptedAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, code);
+    QFETCH(bool, listed);
+    const QString name = QStringLiteral("answer-%1").arg(QTest::currentDataTag()).replace(u' ', u'-');
+    m_peer->put(name, answer);
+    http::HttpControl c;
+    Recorder r;
+    QVERIFY(fetch(c, r, m_peer->url(QStringLiteral("/raw/") + name)));
+    QCOMPARE(r.errorCode, code);
+    if (code != 0)
+        QCOMPARE(r.events, (QStringList{"connected", QStringLiteral("error %1").arg(code), "closed", "disconnected"}));
+    else
+        QCOMPARE(r.events, (QStringList{"connected", "anchors", "images", "complete"}));
+    QCOMPARE(r.anchors, listed ? QStringList{m_peer->url(QStringLiteral("/raw/x.html"))} : QStringList{});
+}
+
+// A page that never ends, sent as fast as loopback carries it: the fetch
+// fails at the cap or ends with close(), and either way the server sees its
+// connection closed, so that nothing goes on downloading. While the window
+// thread is busy elsewhere the page is not read on behind its back: what
+// the server got sent stays near the cap.
+void TestHttpControl::endlessBody_data()
+{
+    QTest::addColumn<qint64>("cap");
+    QTest::addColumn<int>("code");
+    QTest::newRow("past the cap") << http::HttpControl::kDefaultMaxBodySize << int(http::code::MessageTooLong);
+    QTest::newRow("closed while it comes") << (qint64(1) << 40) << 0;
+}
+
+void TestHttpControl::endlessBody()
+{
+    QFETCH(qint64, cap);
+    QFETCH(int, code);
+    const QString tag = QStringLiteral("control-%1").arg(QTest::currentDataTag()).replace(u' ', u'-');
+    http::HttpControl c;
+    c.setMaxBodySize(cap);
+    Recorder r;
+    r.attach(c);
+    c.setURL(m_peer->url(QStringLiteral("/endless/") + tag));
+    QVERIFY(c.connectToHost());
+    QVERIFY(QTest::qWaitFor([&] { return r.events.contains(QStringLiteral("connected")); }, 5000));
+    if (code == 0) {
+        // Closed, as Stop closes it, while the page pours in.
+        QTimer::singleShot(200, &c, [&] { c.close(); });
+        QVERIFY(QTest::qWaitFor([&] { return r.events.contains(QStringLiteral("disconnected")); }, 10000));
+        QCOMPARE(r.events, (QStringList{"connected", "closed", "disconnected"}));
+    } else {
+        QThread::msleep(500); // the window thread busy with something else
+        QVERIFY(QTest::qWaitFor([&] { return r.ended(); }, 10000));
+        QCOMPARE(r.events, (QStringList{"connected", QStringLiteral("error %1").arg(code), "closed", "disconnected"}));
+    }
+    qint64 sent = -1;
+    QVERIFY2(QTest::qWaitFor([&] { return (sent = m_peer->sentBeforeClose(tag)) >= 0; }, 20000),
+             "the server still sends the page");
+    if (code != 0)
+        QVERIFY2(sent < cap + 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
+}
+
+// The server closes each connection after a whole answer that did not say
+// so: every fetch still gets its page, on a new connection when the kept
+// one has gone.
+void TestHttpControl::serverClosesBetweenFetches()
+{
+    m_peer->put(QStringLiteral("closing.html"),
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 15\r\n\r\n<a href=x.html>");
+    http::HttpControl c;
+    for (int i = 0; i < 3; ++i) {
+        Recorder r;
+        QVERIFY(fetch(c, r, m_peer->url(QStringLiteral("/raw/closing.html"))));
+        QCOMPARE(r.events, (QStringList{"connected", "anchors", "images", "complete"}));
+        QCOMPARE(r.anchors, QStringList{m_peer->url(QStringLiteral("/raw/x.html"))});
+        QObject::disconnect(&c, nullptr, nullptr, nullptr);
+        c.close();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpControl)

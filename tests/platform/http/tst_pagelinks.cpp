@@ -46,8 +46,8 @@ private slots:
     void encodingSniffed();
     void sameAsTreeBuild_data();
     void sameAsTreeBuild();
-    void beyondTheTokenizer_data();
-    void beyondTheTokenizer();
+    void framesets_data();
+    void framesets();
     void leavingForeignContent_data();
     void leavingForeignContent();
     void corpusSameAsTreeBuild();
@@ -416,27 +416,57 @@ void TestPageLinks::sameAsTreeBuild()
     QCOMPARE(tree.images, images);
 }
 
-// Where a browser's tree build drops tags that the tokenizer cannot know to
-// be dropped, the lists keep them; the reference shows the difference.
-void TestPageLinks::beyondTheTokenizer_data()
+// A <frameset> takes the place of the body, with every link and image in
+// it, unless text or an element that keeps the body came first; after it
+// nothing counts. Each row gives both lists; the tree build's link list
+// differs only where gumbo has no rule of the current standard (an end tag
+// </br> is read as <br>, which keeps the body).
+void TestPageLinks::framesets_data()
 {
     QTest::addColumn<QByteArray>("html");
-    QTest::addColumn<QStringList>("ours");
+    QTest::addColumn<QStringList>("anchors");
+    QTest::addColumn<QStringList>("images");
     QTest::addColumn<QStringList>("tree");
+    const QStringList none;
+    auto row = [&](const char *name, const char *html, const QStringList &anchors, const QStringList &images) {
+        QTest::newRow(name) << QByteArray(html) << anchors << images << anchors;
+    };
 
-    QTest::newRow("frameset drops the body")
-        << QByteArray("<html><head></head><frameset><a href=1><frame src=f.html></frameset><a href=2>"
-                      "<noframes><a href=n0></noframes></html>")
-        << words("1 2") << QStringList{};
+    row("frameset first: nothing after it counts",
+        "<html><head></head><frameset><a href=f0><frame src=f.html></frameset><a href=f0b>"
+        "<noframes><a href=n0></noframes><img src=i0></html>",
+        none, none);
+    row("links before it go with the body",
+        "<!DOCTYPE html><!-- c --><title>T</title>\\n <a href=b0><b><a href=b0b></b><div><span>"
+        "<svg><a href=s0></a></svg><frameset><frame src=f></frameset><a href=f0>",
+        none, none);
+    row("a hidden input does not keep the body", "<a href=b0><input type=HIDDEN><frameset><a href=f0>", none, none);
+    row("text keeps the body", "<a href=1>x<frameset><a href=2>", words("1 2"), none);
+    row("a bare < is text", "<a href=1> < <frameset><a href=2>", words("1 2"), none);
+    row("text inside svg", "<svg><text>t</text></svg><a href=1><frameset><a href=2>", words("1 2"), none);
+    row("an image", "<a href=1><img src=i1><frameset><a href=2>", words("1 2"), words("i1"));
+    row("an explicit body tag", "<body><a href=1><frameset><a href=2>", words("1 2"), none);
+    row("another input", "<a href=1><input type=text><frameset><a href=2>", words("1 2"), none);
+    row("a table", "<a href=1><table></table><frameset><a href=2>", words("1 2"), none);
+    row("a frameset in a template is ignored", "<template><a href=1><frameset></template><a href=2>", words("1 2"),
+        none);
+    QTest::newRow("an end tag br") << QByteArray("<a href=1></br><frameset><a href=2>") << words("1 2") << none
+                                   << none;
 }
 
-void TestPageLinks::beyondTheTokenizer()
+void TestPageLinks::framesets()
 {
     QFETCH(QByteArray, html);
-    QFETCH(QStringList, ours);
+    QFETCH(QStringList, anchors);
+    QFETCH(QStringList, images);
     QFETCH(QStringList, tree);
-    QCOMPARE(http::extractPageLinks(html, kPage, false).anchors, ours);
-    QCOMPARE(http::reference::gumboPageLinks(html, kPage, false).anchors, tree);
+    html.replace("\\n", "\n");
+    const http::PageLinks ours = http::extractPageLinks(html, kPage, false);
+    QCOMPARE(ours.anchors, anchors);
+    QCOMPARE(ours.images, images);
+    const http::PageLinks built = http::reference::gumboPageLinks(html, kPage, false);
+    QCOMPARE(built.anchors, tree);
+    QCOMPARE(built.images, images);
 }
 
 // What ends <svg> and <math>, and what counts inside them. Each row gives
