@@ -294,6 +294,11 @@ QString QueryDesign::sql() const
 
 // ---- Connection ---------------------------------------------------------
 
+struct GivenKeys {
+    std::mutex lock;
+    QHash<QString, qint64> high; // by table name in lower case
+};
+
 namespace {
 
 // One shared value per database file for all connections of the process,
@@ -337,7 +342,8 @@ int countCommit(void *counter)
 } // namespace
 
 Connection::Connection(sqlite3 *db, QString path)
-    : m_db(db), m_path(std::move(path)), m_commits(commitsOf(m_path)), m_groupOfFile(groupOf(m_path))
+    : m_db(db), m_path(std::move(path)), m_commits(commitsOf(m_path)), m_givenKeys(perFile<GivenKeys>(m_path)),
+      m_groupOfFile(groupOf(m_path))
 {
     sqlite3_commit_hook(m_db, countCommit, m_commits.get());
 }
@@ -515,13 +521,27 @@ void Connection::ensureSequence()
     m_sequenceReady = true;
 }
 
+qint64 Connection::givenKey(const QString &table) const
+{
+    const std::lock_guard<std::mutex> hold(m_givenKeys->lock);
+    return m_givenKeys->high.value(table.toLower(), 0);
+}
+
+void Connection::noteGiven(const QString &table, qint64 rowid)
+{
+    const std::lock_guard<std::mutex> hold(m_givenKeys->lock);
+    qint64 &high = m_givenKeys->high[table.toLower()];
+    high = std::max(high, rowid);
+}
+
 qint64 Connection::nextKey(const QString &table)
 {
     ensureSequence();
     Stmt st = cached(QStringLiteral("SELECT max(IFNULL((SELECT max(rowid) FROM %1), 0), "
-                                    "IFNULL((SELECT seq FROM pw_sequence WHERE tbl = ?1), 0)) + 1")
+                                    "IFNULL((SELECT seq FROM pw_sequence WHERE tbl = ?1), 0), ?2) + 1")
                          .arg(quoteIdent(table)));
     st.bind(1, table);
+    st.bindInt64(2, givenKey(table));
     st.step();
     return st.int64(0);
 }
@@ -531,11 +551,33 @@ qint64 Connection::keptKey(const QString &table)
     ensureSequence();
     Stmt st = cached(QStringLiteral("SELECT seq FROM pw_sequence WHERE tbl = ?1"));
     st.bind(1, table);
-    return st.step() ? st.int64(0) : 0;
+    return std::max(st.step() ? st.int64(0) : 0, givenKey(table));
+}
+
+qint64 Connection::keepCounterKey(const QString &table, qint64 rowid)
+{
+    const qint64 given = givenKey(table);
+    if (rowid <= given) {
+        qint64 fresh = 0;
+        {
+            Stmt st = cached(QStringLiteral("SELECT max(IFNULL(max(rowid), 0), ?1) + 1 FROM %1").arg(quoteIdent(table)));
+            st.bindInt64(1, given);
+            st.step();
+            fresh = st.int64(0);
+        }
+        Stmt mv = cached(QStringLiteral("UPDATE %1 SET rowid = ?1 WHERE rowid = ?2").arg(quoteIdent(table)));
+        mv.bindInt64(1, fresh);
+        mv.bindInt64(2, rowid);
+        mv.step();
+        rowid = fresh;
+    }
+    noteGiven(table, rowid);
+    return rowid;
 }
 
 void Connection::keepKey(const QString &table, qint64 rowid)
 {
+    noteGiven(table, rowid);
     ensureSequence();
     Stmt st = cached(QStringLiteral("INSERT OR REPLACE INTO pw_sequence (tbl, seq) "
                                     "VALUES (?1, max(?2, IFNULL((SELECT seq FROM pw_sequence WHERE tbl = ?1), 0)))"));

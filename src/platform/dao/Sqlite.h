@@ -109,6 +109,8 @@ struct QueryDesign {
     QString sql() const;
 };
 
+struct GivenKeys;
+
 // An open database file. Shared by the database handle and everything opened
 // from it; Close() turns every later use into error 3420.
 class Connection {
@@ -156,6 +158,11 @@ public:
     void keepKey(const QString &table, qint64 rowid);
     // The highest rowid recorded so (0 when none was).
     qint64 keptKey(const QString &table);
+    // For a row an AUTOINCREMENT table has just numbered: the file's
+    // counter forgets a number a rolled-back transaction gave, and would
+    // give it again, which would make a bookmark of the rolled-back row
+    // name the new one. Such a row is moved to a fresh key. Returns its key.
+    qint64 keepCounterKey(const QString &table, qint64 rowid);
 
     // Table designs and stored queries kept in the file itself.
     const TableDesign *tableDesign(const QString &name);
@@ -185,6 +192,11 @@ private:
     quint64 m_cacheGeneration = 1; // changes whenever m_cache is emptied
     quint64 m_bump = 0;
     std::shared_ptr<std::atomic<quint64>> m_commits;
+    // The highest key given per table by any connection of the process to
+    // the file, which no rollback takes back.
+    std::shared_ptr<GivenKeys> m_givenKeys;
+    qint64 givenKey(const QString &table) const;
+    void noteGiven(const QString &table, qint64 rowid);
     QHash<QString, std::shared_ptr<TableDesign>> m_tables; // key: lower-case name
     bool m_tablesLoaded = false;
     QHash<QString, std::shared_ptr<QueryDesign>> m_queries;
