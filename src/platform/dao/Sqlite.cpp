@@ -2,9 +2,11 @@
 
 #include "platform/runtime/VbError.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -449,7 +451,7 @@ void Connection::beforeStatement(sqlite3_stmt *st)
         commitGroup();
 }
 
-void Connection::groupedWrite(const std::function<void()> &write)
+void Connection::groupedWrite(const std::function<void()> &write, int commitWithinMs)
 {
     ensureOpen();
     othersCommitGroups();
@@ -458,6 +460,20 @@ void Connection::groupedWrite(const std::function<void()> &write)
         exec(QStringLiteral("BEGIN"));
         m_groupOpen = true;
         m_groupOfFile->store(this);
+    }
+    if (m_groupOpen && commitWithinMs >= 0 && m_groupWithin < 0) {
+        m_groupWithin = commitWithinMs;
+        m_groupAge.start();
+        // Without an event loop on this thread no timer would ever fire:
+        // the next grouped write or a commit has to do it.
+        if (QAbstractEventDispatcher::instance()) {
+            if (!m_groupTimer) {
+                m_groupTimer = std::make_unique<QTimer>();
+                m_groupTimer->setSingleShot(true);
+                QObject::connect(m_groupTimer.get(), &QTimer::timeout, [this] { commitGroupOnTime(); });
+            }
+            m_groupTimer->start(commitWithinMs);
+        }
     }
     ++m_groupWriting;
     try {
@@ -474,6 +490,29 @@ void Connection::groupedWrite(const std::function<void()> &write)
         throw;
     }
     --m_groupWriting;
+    if (m_groupOpen && m_groupWithin >= 0 && m_groupAge.elapsed() >= m_groupWithin)
+        commitGroup();
+}
+
+void Connection::commitGroupOnTime()
+{
+    // Inside a grouped write the group waits for it: its end looks at the time.
+    if (!m_groupOpen || m_groupWriting > 0)
+        return;
+    try {
+        commitGroup();
+    } catch (const vb::VbError &e) {
+        m_timedCommitFailure = e;
+    }
+}
+
+void Connection::raiseTimedCommitFailure()
+{
+    if (!m_timedCommitFailure)
+        return;
+    const vb::VbError e = *m_timedCommitFailure;
+    m_timedCommitFailure.reset();
+    throw e;
 }
 
 void Connection::commitGroup()
@@ -481,6 +520,9 @@ void Connection::commitGroup()
     if (!m_groupOpen)
         return;
     m_groupOpen = false;
+    m_groupWithin = -1;
+    if (m_groupTimer)
+        m_groupTimer->stop();
     Connection *self = this;
     m_groupOfFile->compare_exchange_strong(self, nullptr);
     if (!m_db || sqlite3_get_autocommit(m_db)) {

@@ -5,7 +5,9 @@
 
 #include "platform/dao/DaoTypes.h"
 #include "platform/runtime/Variant.h"
+#include "platform/runtime/VbError.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QTimer;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -179,9 +183,15 @@ public:
     // which commitGroup commits. Nothing else ever lands in it: any other
     // write through this connection, a workspace transaction, and any use
     // of the file by another connection of the process commit it first.
-    void groupedWrite(const std::function<void()> &write);
+    // With commitWithinMs (0 or more) the group is committed at the latest
+    // that long after the write: by a timer while the thread's event loop
+    // runs, or by a grouped write made after that time.
+    void groupedWrite(const std::function<void()> &write, int commitWithinMs = -1);
     void commitGroup();
     bool groupPending() const { return m_groupOpen; }
+    // A commit the timer made that failed (and so was rolled back): raised
+    // once, by the call that asks for it next.
+    void raiseTimedCommitFailure();
     // Called before a statement runs; cheap unless a group is open.
     void beforeStatement(sqlite3_stmt *st);
 
@@ -204,6 +214,11 @@ private:
     bool m_sequenceReady = false;
     bool m_groupOpen = false;
     int m_groupWriting = 0;
+    QElapsedTimer m_groupAge; // valid while the open group must be committed in time
+    int m_groupWithin = -1;
+    std::unique_ptr<QTimer> m_groupTimer;
+    std::optional<vb::VbError> m_timedCommitFailure;
+    void commitGroupOnTime();
     std::shared_ptr<std::atomic<Connection *>> m_groupOfFile; // the connection of the file with a group open
     void othersCommitGroups();
     void ensureSequence();
