@@ -298,7 +298,7 @@ QString QueryDesign::sql() const
 
 struct GivenKeys {
     std::mutex lock;
-    QHash<QString, qint64> high; // by table name in lower case
+    QHash<QString, qint64> high; // by the table's name as its design spells it
 };
 
 namespace {
@@ -566,14 +566,17 @@ void Connection::ensureSequence()
 qint64 Connection::givenKey(const QString &table) const
 {
     const std::lock_guard<std::mutex> hold(m_givenKeys->lock);
-    return m_givenKeys->high.value(table.toLower(), 0);
+    return m_givenKeys->high.value(table, 0);
 }
 
-void Connection::noteGiven(const QString &table, qint64 rowid)
+bool Connection::noteGiven(const QString &table, qint64 rowid)
 {
     const std::lock_guard<std::mutex> hold(m_givenKeys->lock);
-    qint64 &high = m_givenKeys->high[table.toLower()];
-    high = std::max(high, rowid);
+    qint64 &high = m_givenKeys->high[table];
+    if (rowid <= high)
+        return false;
+    high = rowid;
+    return true;
 }
 
 qint64 Connection::nextKey(const QString &table)
@@ -598,23 +601,21 @@ qint64 Connection::keptKey(const QString &table)
 
 qint64 Connection::keepCounterKey(const QString &table, qint64 rowid)
 {
-    const qint64 given = givenKey(table);
-    if (rowid <= given) {
-        qint64 fresh = 0;
-        {
-            Stmt st = cached(QStringLiteral("SELECT max(IFNULL(max(rowid), 0), ?1) + 1 FROM %1").arg(quoteIdent(table)));
-            st.bindInt64(1, given);
-            st.step();
-            fresh = st.int64(0);
-        }
-        Stmt mv = cached(QStringLiteral("UPDATE %1 SET rowid = ?1 WHERE rowid = ?2").arg(quoteIdent(table)));
-        mv.bindInt64(1, fresh);
-        mv.bindInt64(2, rowid);
-        mv.step();
-        rowid = fresh;
+    if (noteGiven(table, rowid))
+        return rowid;
+    qint64 fresh = 0;
+    {
+        Stmt st = cached(QStringLiteral("SELECT max(IFNULL(max(rowid), 0), ?1) + 1 FROM %1").arg(quoteIdent(table)));
+        st.bindInt64(1, givenKey(table));
+        st.step();
+        fresh = st.int64(0);
     }
-    noteGiven(table, rowid);
-    return rowid;
+    Stmt mv = cached(QStringLiteral("UPDATE %1 SET rowid = ?1 WHERE rowid = ?2").arg(quoteIdent(table)));
+    mv.bindInt64(1, fresh);
+    mv.bindInt64(2, rowid);
+    mv.step();
+    noteGiven(table, fresh);
+    return fresh;
 }
 
 void Connection::keepKey(const QString &table, qint64 rowid)

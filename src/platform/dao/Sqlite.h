@@ -206,7 +206,8 @@ private:
     // the file, which no rollback takes back.
     std::shared_ptr<GivenKeys> m_givenKeys;
     qint64 givenKey(const QString &table) const;
-    void noteGiven(const QString &table, qint64 rowid);
+    // Records a key given; false when it was given before (or one above it).
+    bool noteGiven(const QString &table, qint64 rowid);
     QHash<QString, std::shared_ptr<TableDesign>> m_tables; // key: lower-case name
     bool m_tablesLoaded = false;
     QHash<QString, std::shared_ptr<QueryDesign>> m_queries;
