@@ -1,12 +1,13 @@
 // The built program tests links as a user would start it: File > Test
 // Links against a loopback web server, the check answered with Continue,
-// File > Exit; then the database is read back through the data layer.
+// File > Exit; the database is read back through the data layer, also
+// while the program still runs.
 #include "fixtures/DaoFixture.h"
 #include "peers/HttpPeer.h"
 #include "platform/dao/Dao.h"
+#include "platform/runtime/VbError.h"
 #include "platform/settings/SettingsStore.h"
 #include "support/TestSupport.h"
-#include "platform/runtime/VbError.h"
 
 #include <QDateTime>
 #include <QDir>
