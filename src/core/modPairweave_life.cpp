@@ -1,5 +1,6 @@
 // The life of the program: start-up, shut-down, the end-program answer and
 // the restart after maintenance.
+#include "core/DatabaseLock.h"
 #include "core/modCommonFunctions.h"
 #include "core/modPairweave.h"
 #include "core/Trap.h"
@@ -45,10 +46,23 @@ void Main()
                                + MainDatabaseFileName() + u'.',
                            vb::vbCritical);
                 earlyExit = true;
+                return;
+            }
+            // Two programs on one database would both work the same queues
+            // (a partner mailed twice) and write over each other. A copy on
+            // the same desktop has been handed over to above; one elsewhere
+            // (another login) is told of here and left alone.
+            if (!databaseLock().take(file)) {
+                vb::MsgBox(QStringLiteral("Pairweave cannot open the database file ") + file
+                               + QStringLiteral(": another copy of Pairweave is using it.  Close that copy, then start "
+                                                "Pairweave again."),
+                           vb::vbCritical);
+                earlyExit = true;
             }
         });
     }
     if (earlyExit) {
+        databaseLock().release();
         core::ignoreErrors([] { gWorkspace.Close(); });
         gWorkspace = dao::Workspace();
         UnloadForms(false);
@@ -128,6 +142,10 @@ void ShutdownProgram(bool Forced)
     quiet(7, [] { gWorkspace.Close(); });
     gDB = dao::Database();
     gWorkspace = dao::Workspace();
+    // Held across a restart, so that no other program takes the database
+    // between this close and the next open.
+    if (!gbRestarting)
+        databaseLock().release();
     quiet(8, [] { vb::Screen::setMousePointer(vb::vbDefault); });
     if (vb::Forms::Count() == 0 && Forced)
         vb::EndNow();

@@ -49,9 +49,11 @@ QString stamp(const QDateTime &now)
 bool isDeleted(const vb::VbError &e) { return e.number() == vb::err::RecordDeleted; }
 
 // Results are written back as links are tested but made durable together
-// at most this long after the first of them: a crash loses no more than
-// what the test finds again, and a link no longer costs a commit of its own.
-constexpr qint64 kResultsGroupMs = 250;
+// at most this long after the first of them, also while the next page is
+// fetched (which may take a minute): a crash loses no more than what the
+// test finds again, other readers see the results as they come, and a link
+// no longer costs a commit of its own.
+constexpr int kResultsGroupMs = 250;
 
 // However the run ends (also by an error thrown through it), no results
 // stay in an open transaction.
@@ -354,7 +356,6 @@ clsHTTP::LinkEnd clsHTTP::testLink(core::Trap &trap, QString &testSite, int posi
                             && m_rules.RulePassed[4];
         const int sum = m_rules.RuleCode[1] + m_rules.RuleCode[2] + m_rules.RuleCode[3] + m_rules.RuleCode[4];
         try {
-            const bool grouped = gDB.groupPending();
             gDB.groupedWrite([&] {
                 rsTestLinks.setAbsolutePosition(position);
                 // The status as it is now: the user may have changed it while
@@ -372,11 +373,7 @@ clsHTTP::LinkEnd clsHTTP::testLink(core::Trap &trap, QString &testSite, int posi
                 }
                 rsTestLinks.setValue(QStringLiteral("TestQueue"), false);
                 rsTestLinks.Update();
-            });
-            if (!grouped)
-                m_groupClock.start();
-            if (gDB.groupPending() && m_groupClock.elapsed() >= kResultsGroupMs)
-                gDB.commitGroup();
+            }, kResultsGroupMs);
         } catch (const vb::VbError &e) {
             if (!isDeleted(e))
                 throw;

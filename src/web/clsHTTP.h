@@ -5,7 +5,6 @@
 #include "platform/dao/Dao.h"
 #include "web/LinksPageCheck.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <array>
@@ -76,6 +75,4 @@ private:
     // of a link deleted before its turn.
     QStringList m_snapshotTitles;
     RuleResults m_rules;
-    // Since the first result that is not yet made durable.
-    QElapsedTimer m_groupClock;
 };

@@ -369,9 +369,19 @@ Database Workspace::OpenDatabase(const QString &path, bool exclusive, bool readO
     return out;
 }
 
-void Database::groupedWrite(const std::function<void()> &write) const { impl().c().groupedWrite(write); }
+void Database::groupedWrite(const std::function<void()> &write, int commitWithinMs) const
+{
+    Connection &c = impl().c();
+    c.raiseTimedCommitFailure();
+    c.groupedWrite(write, commitWithinMs);
+}
 
-void Database::commitGroup() const { impl().c().commitGroup(); }
+void Database::commitGroup() const
+{
+    Connection &c = impl().c();
+    c.raiseTimedCommitFailure();
+    c.commitGroup();
+}
 
 bool Database::groupPending() const { return d && d->conn->isOpen() && d->conn->groupPending(); }
 

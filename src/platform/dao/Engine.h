@@ -47,7 +47,12 @@ public:
     // other write through this database, a workspace transaction, Close,
     // and any use of the file by another database handle of the process
     // commit it first; a write that fails in it commits what came before.
-    void groupedWrite(const std::function<void()> &write) const;
+    // With commitWithinMs (0 or more) the group commits itself at most that
+    // long after the write, also while the caller waits for something else
+    // in the event loop (by a timer; without an event loop, at the next
+    // grouped write). Should that commit fail, nothing of the group is
+    // stored, and the next groupedWrite or commitGroup raises the error.
+    void groupedWrite(const std::function<void()> &write, int commitWithinMs = -1) const;
     void commitGroup() const;
     bool groupPending() const;
 

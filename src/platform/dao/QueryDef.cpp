@@ -127,6 +127,8 @@ void enforceDesigns(Connection &c, const Touched &touched)
             continue;
         }
         qint64 rowid = t.rowid;
+        if (t.op == SQLITE_INSERT && design->autoIncrementKey)
+            rowid = c.keepCounterKey(design->name, rowid);
         if (t.op == SQLITE_INSERT && !design->autoIncrementKey) {
             if (rowid <= c.keptKey(design->name)) {
                 const qint64 fresh = c.nextKey(design->name);
@@ -169,6 +171,9 @@ void QueryDef::Execute() const
             QStringLiteral("DAO"));
     Connection &c = q.db->c();
     Touched touched;
+    // Until the action has stored its rows, it has changed none.
+    q.recordsAffected = 0;
+    int affected = 0;
     c.exec(QStringLiteral("SAVEPOINT pw_action"));
     try {
         {
@@ -183,10 +188,11 @@ void QueryDef::Execute() const
                 throw;
             }
             sqlite3_update_hook(c.db(), nullptr, nullptr);
-            q.recordsAffected = sqlite3_changes(c.db());
+            affected = sqlite3_changes(c.db());
         }
         enforceDesigns(c, touched);
         c.exec(QStringLiteral("RELEASE pw_action"));
+        q.recordsAffected = affected;
     } catch (...) {
         // Nothing of a refused action stays: not even the rows before the one refused.
         if (!sqlite3_get_autocommit(c.db())) {

@@ -1160,9 +1160,11 @@ void Recordset::Update()
         for (const vb::Variant &v : plan.defaults)
             st.bind(i++, v);
         st.step();
-        const qint64 key = sqlite3_last_insert_rowid(c.db());
+        qint64 key = sqlite3_last_insert_rowid(c.db());
         if (givesKey)
             c.keepKey(r.base.name, key);
+        else
+            key = c.keepCounterKey(r.base.name, key);
         r.keyset->append(key, c.transDepth);
         r.lastModified = key;
     } else {

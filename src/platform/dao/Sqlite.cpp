@@ -2,9 +2,11 @@
 
 #include "platform/runtime/VbError.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -294,6 +296,11 @@ QString QueryDesign::sql() const
 
 // ---- Connection ---------------------------------------------------------
 
+struct GivenKeys {
+    std::mutex lock;
+    QHash<QString, qint64> high; // by the table's name as its design spells it
+};
+
 namespace {
 
 // One shared value per database file for all connections of the process,
@@ -337,7 +344,8 @@ int countCommit(void *counter)
 } // namespace
 
 Connection::Connection(sqlite3 *db, QString path)
-    : m_db(db), m_path(std::move(path)), m_commits(commitsOf(m_path)), m_groupOfFile(groupOf(m_path))
+    : m_db(db), m_path(std::move(path)), m_commits(commitsOf(m_path)), m_givenKeys(perFile<GivenKeys>(m_path)),
+      m_groupOfFile(groupOf(m_path))
 {
     sqlite3_commit_hook(m_db, countCommit, m_commits.get());
 }
@@ -443,7 +451,7 @@ void Connection::beforeStatement(sqlite3_stmt *st)
         commitGroup();
 }
 
-void Connection::groupedWrite(const std::function<void()> &write)
+void Connection::groupedWrite(const std::function<void()> &write, int commitWithinMs)
 {
     ensureOpen();
     othersCommitGroups();
@@ -452,6 +460,20 @@ void Connection::groupedWrite(const std::function<void()> &write)
         exec(QStringLiteral("BEGIN"));
         m_groupOpen = true;
         m_groupOfFile->store(this);
+    }
+    if (m_groupOpen && commitWithinMs >= 0 && m_groupWithin < 0) {
+        m_groupWithin = commitWithinMs;
+        m_groupAge.start();
+        // Without an event loop on this thread no timer would ever fire:
+        // the next grouped write or a commit has to do it.
+        if (QAbstractEventDispatcher::instance()) {
+            if (!m_groupTimer) {
+                m_groupTimer = std::make_unique<QTimer>();
+                m_groupTimer->setSingleShot(true);
+                QObject::connect(m_groupTimer.get(), &QTimer::timeout, [this] { commitGroupOnTime(); });
+            }
+            m_groupTimer->start(commitWithinMs);
+        }
     }
     ++m_groupWriting;
     try {
@@ -468,6 +490,29 @@ void Connection::groupedWrite(const std::function<void()> &write)
         throw;
     }
     --m_groupWriting;
+    if (m_groupOpen && m_groupWithin >= 0 && m_groupAge.elapsed() >= m_groupWithin)
+        commitGroup();
+}
+
+void Connection::commitGroupOnTime()
+{
+    // Inside a grouped write the group waits for it: its end looks at the time.
+    if (!m_groupOpen || m_groupWriting > 0)
+        return;
+    try {
+        commitGroup();
+    } catch (const vb::VbError &e) {
+        m_timedCommitFailure = e;
+    }
+}
+
+void Connection::raiseTimedCommitFailure()
+{
+    if (!m_timedCommitFailure)
+        return;
+    const vb::VbError e = *m_timedCommitFailure;
+    m_timedCommitFailure.reset();
+    throw e;
 }
 
 void Connection::commitGroup()
@@ -475,6 +520,9 @@ void Connection::commitGroup()
     if (!m_groupOpen)
         return;
     m_groupOpen = false;
+    m_groupWithin = -1;
+    if (m_groupTimer)
+        m_groupTimer->stop();
     Connection *self = this;
     m_groupOfFile->compare_exchange_strong(self, nullptr);
     if (!m_db || sqlite3_get_autocommit(m_db)) {
@@ -515,13 +563,30 @@ void Connection::ensureSequence()
     m_sequenceReady = true;
 }
 
+qint64 Connection::givenKey(const QString &table) const
+{
+    const std::lock_guard<std::mutex> hold(m_givenKeys->lock);
+    return m_givenKeys->high.value(table, 0);
+}
+
+bool Connection::noteGiven(const QString &table, qint64 rowid)
+{
+    const std::lock_guard<std::mutex> hold(m_givenKeys->lock);
+    qint64 &high = m_givenKeys->high[table];
+    if (rowid <= high)
+        return false;
+    high = rowid;
+    return true;
+}
+
 qint64 Connection::nextKey(const QString &table)
 {
     ensureSequence();
     Stmt st = cached(QStringLiteral("SELECT max(IFNULL((SELECT max(rowid) FROM %1), 0), "
-                                    "IFNULL((SELECT seq FROM pw_sequence WHERE tbl = ?1), 0)) + 1")
+                                    "IFNULL((SELECT seq FROM pw_sequence WHERE tbl = ?1), 0), ?2) + 1")
                          .arg(quoteIdent(table)));
     st.bind(1, table);
+    st.bindInt64(2, givenKey(table));
     st.step();
     return st.int64(0);
 }
@@ -531,11 +596,31 @@ qint64 Connection::keptKey(const QString &table)
     ensureSequence();
     Stmt st = cached(QStringLiteral("SELECT seq FROM pw_sequence WHERE tbl = ?1"));
     st.bind(1, table);
-    return st.step() ? st.int64(0) : 0;
+    return std::max(st.step() ? st.int64(0) : 0, givenKey(table));
+}
+
+qint64 Connection::keepCounterKey(const QString &table, qint64 rowid)
+{
+    if (noteGiven(table, rowid))
+        return rowid;
+    qint64 fresh = 0;
+    {
+        Stmt st = cached(QStringLiteral("SELECT max(IFNULL(max(rowid), 0), ?1) + 1 FROM %1").arg(quoteIdent(table)));
+        st.bindInt64(1, givenKey(table));
+        st.step();
+        fresh = st.int64(0);
+    }
+    Stmt mv = cached(QStringLiteral("UPDATE %1 SET rowid = ?1 WHERE rowid = ?2").arg(quoteIdent(table)));
+    mv.bindInt64(1, fresh);
+    mv.bindInt64(2, rowid);
+    mv.step();
+    noteGiven(table, fresh);
+    return fresh;
 }
 
 void Connection::keepKey(const QString &table, qint64 rowid)
 {
+    noteGiven(table, rowid);
     ensureSequence();
     Stmt st = cached(QStringLiteral("INSERT OR REPLACE INTO pw_sequence (tbl, seq) "
                                     "VALUES (?1, max(?2, IFNULL((SELECT seq FROM pw_sequence WHERE tbl = ?1), 0)))"));

@@ -5,7 +5,9 @@
 
 #include "platform/dao/DaoTypes.h"
 #include "platform/runtime/Variant.h"
+#include "platform/runtime/VbError.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QTimer;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -109,6 +113,8 @@ struct QueryDesign {
     QString sql() const;
 };
 
+struct GivenKeys;
+
 // An open database file. Shared by the database handle and everything opened
 // from it; Close() turns every later use into error 3420.
 class Connection {
@@ -156,6 +162,11 @@ public:
     void keepKey(const QString &table, qint64 rowid);
     // The highest rowid recorded so (0 when none was).
     qint64 keptKey(const QString &table);
+    // For a row an AUTOINCREMENT table has just numbered: the file's
+    // counter forgets a number a rolled-back transaction gave, and would
+    // give it again, which would make a bookmark of the rolled-back row
+    // name the new one. Such a row is moved to a fresh key. Returns its key.
+    qint64 keepCounterKey(const QString &table, qint64 rowid);
 
     // Table designs and stored queries kept in the file itself.
     const TableDesign *tableDesign(const QString &name);
@@ -172,9 +183,15 @@ public:
     // which commitGroup commits. Nothing else ever lands in it: any other
     // write through this connection, a workspace transaction, and any use
     // of the file by another connection of the process commit it first.
-    void groupedWrite(const std::function<void()> &write);
+    // With commitWithinMs (0 or more) the group is committed at the latest
+    // that long after the write: by a timer while the thread's event loop
+    // runs, or by a grouped write made after that time.
+    void groupedWrite(const std::function<void()> &write, int commitWithinMs = -1);
     void commitGroup();
     bool groupPending() const { return m_groupOpen; }
+    // A commit the timer made that failed (and so was rolled back): raised
+    // once, by the call that asks for it next.
+    void raiseTimedCommitFailure();
     // Called before a statement runs; cheap unless a group is open.
     void beforeStatement(sqlite3_stmt *st);
 
@@ -185,6 +202,12 @@ private:
     quint64 m_cacheGeneration = 1; // changes whenever m_cache is emptied
     quint64 m_bump = 0;
     std::shared_ptr<std::atomic<quint64>> m_commits;
+    // The highest key given per table by any connection of the process to
+    // the file, which no rollback takes back.
+    std::shared_ptr<GivenKeys> m_givenKeys;
+    qint64 givenKey(const QString &table) const;
+    // Records a key given; false when it was given before (or one above it).
+    bool noteGiven(const QString &table, qint64 rowid);
     QHash<QString, std::shared_ptr<TableDesign>> m_tables; // key: lower-case name
     bool m_tablesLoaded = false;
     QHash<QString, std::shared_ptr<QueryDesign>> m_queries;
@@ -192,6 +215,11 @@ private:
     bool m_sequenceReady = false;
     bool m_groupOpen = false;
     int m_groupWriting = 0;
+    QElapsedTimer m_groupAge; // valid while the open group must be committed in time
+    int m_groupWithin = -1;
+    std::unique_ptr<QTimer> m_groupTimer;
+    std::optional<vb::VbError> m_timedCommitFailure;
+    void commitGroupOnTime();
     std::shared_ptr<std::atomic<Connection *>> m_groupOfFile; // the connection of the file with a group open
     void othersCommitGroups();
     void ensureSequence();

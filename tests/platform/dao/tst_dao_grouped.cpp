@@ -6,6 +6,7 @@
 #include "DaoTestUtil.h"
 #include "fixtures/DaoFixture.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <csignal>
@@ -192,6 +193,67 @@ private slots:
         ws.Rollback();
         ws.Close();
         QCOMPARE(siteIds(path), QStringList{QStringLiteral("b")});
+    }
+
+    // A group given a time commits itself within it: by its timer while the
+    // event loop runs (the caller waiting for something else), or at the
+    // end of a grouped write made after the time. The file itself (a copy,
+    // read by no connection of this process) then holds the rows.
+    void groupCommitsItselfInTime_data()
+    {
+        QTest::addColumn<int>("within");
+        QTest::newRow("by its timer") << 200;
+        QTest::newRow("at the end of the write") << 0;
+    }
+
+    void groupCommitsItselfInTime()
+    {
+        QFETCH(int, within);
+        const QString path = copyPreparedMain(QStringLiteral("grouped-timed"));
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path, false, false, kConnect);
+        db.Execute(QStringLiteral("DELETE FROM tblSites"));
+        dao::Recordset sites = db.OpenRecordset(QStringLiteral("tblSites"));
+        db.groupedWrite([&] { addSite(sites, QStringLiteral("first")); }, within);
+        // A later write of the group does not put the time off.
+        if (within > 0) {
+            QVERIFY(db.groupPending());
+            db.groupedWrite([&] { addSite(sites, QStringLiteral("second")); }, within);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!db.groupPending(), 10000);
+
+        const QString copy = path + QStringLiteral(".copy");
+        QVERIFY(QFile::copy(path, copy));
+        QStringList expected{QStringLiteral("first")};
+        if (within > 0)
+            expected << QStringLiteral("second");
+        QCOMPARE(siteIds(copy), expected);
+        ws.Close();
+    }
+
+    // A commit the timer made and the file refused takes the group back,
+    // and the next call that asks for a commit is told, once.
+    void refusedTimedCommitIsRaisedNext()
+    {
+        const QString path = copyPreparedMain(QStringLiteral("grouped-refused"));
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database db = ws.OpenDatabase(path, false, false, kConnect);
+        // A rule the file checks only at the commit.
+        db.Execute(QStringLiteral("PRAGMA foreign_keys = ON; CREATE TABLE tblParent (ID INTEGER PRIMARY KEY); "
+                                  "CREATE TABLE tblChild (ID INTEGER PRIMARY KEY, ParentID INTEGER "
+                                  "REFERENCES tblParent (ID) DEFERRABLE INITIALLY DEFERRED)"));
+        db.registerTableDesigns();
+        dao::Recordset children = db.OpenRecordset(QStringLiteral("tblChild"));
+        db.groupedWrite([&] {
+            children.AddNew();
+            children.setValue(QStringLiteral("ParentID"), 7);
+            children.Update();
+        }, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(!db.groupPending(), 10000);
+        QVERIFY(PW_ERROR_OF(db.commitGroup()) != 0);
+        QCOMPARE(PW_ERROR_OF(db.commitGroup()), 0);
+        QCOMPARE(db.OpenRecordset(QStringLiteral("tblChild")).RecordCount(), 0);
+        ws.Close();
     }
 };
 

@@ -927,6 +927,98 @@ private slots:
         QCOMPARE(links(QStringLiteral("nul")).RecordCount(), 0);
     }
 
+    void rolledBackRowsBookmarkNamesNoLaterRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("through");
+        // tblCategory's key is an AUTOINCREMENT counter, tblSites' the one
+        // the engine gives.
+        for (const char *table : {"tblCategory", "tblSites"}) {
+            const char *field = QByteArray(table) == "tblSites" ? "SiteID" : "Category";
+            for (const char *through : {"the same recordset", "a clone", "another recordset", "another connection"})
+                QTest::addRow("%s, next row through %s", table, through) << table << field << through;
+        }
+        QTest::newRow("tblSites, next row copied by the stored query") << "tblSites" << "SiteID" << "stored query";
+    }
+
+    // A row added inside a transaction that was rolled back is gone: its
+    // bookmark reads as deleted, also once the next row has been added
+    // (however it was added) and the recordset read again, and nothing
+    // done through it reaches that next row.
+    void rolledBackRowsBookmarkNamesNoLaterRow()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, through);
+        dao::Recordset rs = db.OpenRecordset(table);
+        dao::Recordset clone = rs.Clone();
+        ws.BeginTrans();
+        rs.AddNew();
+        rs.setValue(field, QStringLiteral("taken back"));
+        rs.Update();
+        const QByteArray mark = rs.LastModified();
+        ws.Rollback();
+
+        dao::Workspace ws2 = dao::DBEngine::CreateWorkspace();
+        const auto add = [&](dao::Recordset r) {
+            r.AddNew();
+            r.setValue(field, QStringLiteral("next"));
+            r.Update();
+        };
+        if (through == QLatin1String("the same recordset")) {
+            add(rs);
+        } else if (through == QLatin1String("a clone")) {
+            add(clone);
+        } else if (through == QLatin1String("another recordset")) {
+            add(db.OpenRecordset(table));
+        } else if (through == QLatin1String("another connection")) {
+            add(ws2.OpenDatabase(db.Name(), false, false, kConnect).OpenRecordset(table));
+        } else {
+            dao::QueryDef copy = db.QueryDefs(QStringLiteral("qryCopySite"));
+            copy.Parameters(QStringLiteral("SiteID")).setValue(QStringLiteral("Plain Site"));
+            copy.Parameters(QStringLiteral("NewSiteID")).setValue(QStringLiteral("next"));
+            copy.Execute();
+        }
+        ws2.Close();
+
+        for (const bool requeried : {false, true}) {
+            if (requeried)
+                rs.Requery();
+            QCOMPARE(PW_ERROR_OF(rs.setBookmark(mark)), int(vb::err::RecordDeleted));
+            QCOMPARE(PW_ERROR_OF(clone.setBookmark(mark)), int(vb::err::RecordDeleted));
+        }
+        rs.FindFirst(dao::Criterion::equals(field, QStringLiteral("next")));
+        QVERIFY(!rs.NoMatch());
+        QVERIFY(rs.Bookmark() != mark);
+    }
+
+    // A stored query refused for a value too long stores nothing, and says
+    // it changed no row, whatever an earlier run of it changed.
+    void refusedActionAffectsNoRecord_data()
+    {
+        QTest::addColumn<bool>("ranBefore");
+        QTest::newRow("first run") << false;
+        QTest::newRow("after a run that copied a site") << true;
+    }
+
+    void refusedActionAffectsNoRecord()
+    {
+        QFETCH(bool, ranBefore);
+        dao::QueryDef copy = db.QueryDefs(QStringLiteral("qryCopySite"));
+        copy.Parameters(QStringLiteral("SiteID")).setValue(QStringLiteral("Plain Site"));
+        if (ranBefore) {
+            copy.Parameters(QStringLiteral("NewSiteID")).setValue(QStringLiteral("copied"));
+            copy.Execute();
+            QCOMPARE(copy.RecordsAffected(), 1);
+        }
+        const int sites = db.OpenRecordset(QStringLiteral("tblSites")).RecordCount();
+        copy.Parameters(QStringLiteral("NewSiteID")).setValue(QString(51, u'x'));
+        QCOMPARE(PW_ERROR_OF(copy.Execute()), int(vb::err::FieldTooSmall));
+        QCOMPARE(copy.RecordsAffected(), 0);
+        QCOMPARE(db.OpenRecordset(QStringLiteral("tblSites")).RecordCount(), sites);
+    }
+
     void namesAreFoundWithoutCase()
     {
         dao::Recordset rs = db.OpenRecordset(QStringLiteral("TBLSITES"));
