@@ -271,6 +271,9 @@ QString DBEngine::passwordOf(const QString &connect)
 
 namespace {
 
+// How long a statement waits for another connection's lock before it fails.
+constexpr int kBusyTimeoutMs = 2000;
+
 [[noreturn]] void notFound(const QString &path)
 {
     vb::raise(vb::err::DatabaseNotFound, QStringLiteral("Could not find file '%1'.").arg(path), QStringLiteral("DAO"));
@@ -316,6 +319,9 @@ sqlite3 *detail::openKeyed(const QString &path, bool readOnly, const QString &pa
         raiseSqlite(nullptr, ext, path);
     }
     sqlite3_extended_result_codes(db, 1);
+    // The first read below already meets another program's commit; it
+    // waits for it as every later statement does.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     installCollations(db);
     if (!password.isEmpty()) {
         const QByteArray k = password.toUtf8();
@@ -349,7 +355,6 @@ Database Workspace::OpenDatabase(const QString &path, bool exclusive, bool readO
         vb::raise(err::CannotOpenFile,
             QStringLiteral("The file '%1' is read-only; it cannot be opened for writing.").arg(path), QStringLiteral("DAO"));
     }
-    sqlite3_busy_timeout(db, 2000);
     auto conn = std::make_shared<Connection>(db, fi.absoluteFilePath());
     if (!readOnly)
         conn->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));

@@ -103,6 +103,32 @@ private slots:
         QCOMPARE(PW_ERROR_OF(rs.Edit()), dao::err::CannotUpdateReadOnly);
     }
 
+    // Opening while another program holds the file's write lock waits for
+    // it, as every later statement does, instead of failing at once with
+    // "database is locked".
+    void openWaitsForAnotherWriter()
+    {
+        const QString path = copyPreparedMain(QStringLiteral("busy"));
+        const QString held = QFileInfo(path).absolutePath() + QStringLiteral("/held");
+        QProcess writer;
+        writer.start(QStringLiteral("sqlcipher"), {path});
+        writer.write(QStringLiteral("PRAGMA key = 'VazoZoda';\nBEGIN EXCLUSIVE;\n"
+                                    "UPDATE tblSites SET SiteName = SiteName;\n"
+                                    ".shell touch '%1'\n.shell sleep 1\nCOMMIT;\n").arg(held).toUtf8());
+        writer.closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(held), 10000);
+        int number = 0;
+        try {
+            dao::Database db = open(path);
+            dao::Recordset rs = db.OpenRecordset(QStringLiteral("tblMailType"));
+            QCOMPARE(rs.RecordCount(), 8);
+        } catch (const vb::VbError &e) {
+            number = e.number();
+        }
+        QVERIFY(writer.waitForFinished(10000));
+        QCOMPARE(number, 0);
+    }
+
     // Nothing on disk is readable without the key.
     void fileIsEncrypted()
     {
