@@ -8,6 +8,7 @@
 #include "mail/frmMailEditor.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
+#include "platform/runtime/TextBox.h"
 #include "platform/runtime/Forms.h"
 #include "records/frmCategories.h"
 #include "web/clsHTTP.h"
@@ -81,7 +82,12 @@ MainCommands programCommands()
     };
     c.backupRestore = [](QWidget *) { maintenance(&frmBackupRestore::showModal); };
     c.compactDatabase = [] { maintenance(&Compactdatabase); };
-    c.repairDatabase = [] { maintenance(&Repairdatabase); };
+    c.repairDatabase = [] {
+        maintenance([] {
+            frmMain *m = mainWindow();
+            Repairdatabase(m ? m->txtResults : nullptr);
+        });
+    };
     c.mailEditor = &frmMailEditor::load;
     c.categories = [](QWidget *owner) { frmCategories::showModal(owner); };
     return c;

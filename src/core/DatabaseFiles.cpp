@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -268,6 +269,35 @@ Check checkDatabase(const QString &path, const QString &connect, Depth depth, bo
     return c;
 }
 
+QStringList programTables()
+{
+    return {QStringLiteral("tblSites"), QStringLiteral("tblLinkList"), QStringLiteral("tblCategory"),
+        QStringLiteral("tblMailMessages"), QStringLiteral("tblMailType"), QStringLiteral("tblTagList"),
+        QStringLiteral("pw_fields"), QStringLiteral("pw_queries")};
+}
+
+QStringList missingProgramTables(const Check &c)
+{
+    QStringList missing;
+    for (const QString &t : programTables()) {
+        const bool found = std::any_of(c.rows.keyBegin(), c.rows.keyEnd(),
+            [&](const QString &have) { return have.compare(t, Qt::CaseInsensitive) == 0; });
+        if (!found)
+            missing << t;
+    }
+    return missing;
+}
+
+void removeCopyLeftovers(const QStringList &targets)
+{
+    for (const QString &target : targets) {
+        try {
+            removeLeftover(partName(target));
+        } catch (const vb::VbError &) {
+        }
+    }
+}
+
 void backupCopy(const QString &database, const QString &folder)
 {
     const QString target = QDir(folder).filePath(QFileInfo(database).fileName());
@@ -313,39 +343,54 @@ void compactInPlace(const QString &database, const QString &locale, const QStrin
     replaceWith(temp, database);
 }
 
-QString repairInPlace(const QString &database, const QString &locale, const QString &connect)
+Repair repairInPlace(const QString &database, const QString &locale, const QString &connect)
 {
     // A sound file has nothing to mend: rebuilding it is a compaction, and
     // the engine's row-by-row rebuild is kept for the files that need it.
     const Check first = checkDatabase(database, connect, true);
     if (!first.opens())
         unsound(QStringLiteral("The database does not open"), first);
+    Repair out;
     if (first.sound()) {
         compactInPlace(database, locale, connect);
-        return first.verdict;
+        out.verdict = first.verdict;
+        return out;
     }
     const QString work = repairName(database);
     const QString temp = compactName(database);
     removeLeftover(work);
     removeLeftover(temp);
-    QString verdict;
+    QString keptWork;
     try {
+        // The engine works on a copy, so that the database itself is never
+        // touched before the checked result replaces it.
         copyDurably(database, work);
-        verdict = dao::DBEngine::RepairDatabase(work, connect);
+        QVector<dao::DBEngine::RepairLoss> losses;
+        const QString verdict = dao::DBEngine::RepairDatabase(work, connect, &losses, &keptWork);
+        for (const auto &l : std::as_const(losses))
+            out.losses << l.text();
+        out.verdict = verdict;
         dao::DBEngine::CompactDatabase(work, temp, locale, 0, connect);
         QFile::remove(work);
         syncPath(temp, O_RDONLY);
         const Check after = checkDatabase(temp, connect, true);
         if (!after.sound())
             unsound(QStringLiteral("The repaired copy is not sound"), after);
+        // The engine kept the damaged copy it worked on: it is the
+        // original's twin, and takes its place beside the database.
+        if (!keptWork.isEmpty()) {
+            out.kept = dao::DBEngine::KeepBeforeRepair(keptWork, database, true);
+            keptWork.clear();
+        }
     } catch (...) {
-        for (const QString &p : {work, temp})
-            for (const QString &f : {p, p + QStringLiteral("-journal"), p + QStringLiteral(".repair")})
-                QFile::remove(f);
+        for (const QString &p : {work, temp, keptWork})
+            if (!p.isEmpty())
+                for (const QString &f : {p, p + QStringLiteral("-journal"), p + QStringLiteral(".repair")})
+                    QFile::remove(f);
         throw;
     }
     replaceWith(temp, database);
-    return verdict;
+    return out;
 }
 
 } // namespace dbfiles

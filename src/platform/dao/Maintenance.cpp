@@ -8,6 +8,8 @@
 #include "platform/dao/Impl.h"
 #include "platform/runtime/VbError.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dao {
@@ -25,14 +28,29 @@ using namespace detail;
 
 namespace {
 
-// A new, empty file beside target, under a name no other file has.
-QString freshFileBeside(const QString &target, const char *what)
+// The permission bits of a file, or -1 when it cannot be read.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+// A new, empty file beside target, under a name no other file has. The new
+// file is to take the place of likeFile, so it gets that file's permission
+// bits rather than the owner-only ones a unique file is made with: a
+// database the user shares with his group stays shared.
+QString freshFileBeside(const QString &target, const char *what, const QString &likeFile)
 {
     QByteArray name = QFile::encodeName(target) + '.' + what + "-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         vb::raise(err::CannotOpenFile, QStringLiteral("No file can be created beside '%1'.").arg(target),
             QStringLiteral("DAO"));
+    const int mode = modeOf(likeFile);
+    if (mode >= 0)
+        ::fchmod(fd, mode_t(mode));
     ::close(fd);
     return QFile::decodeName(name);
 }
@@ -375,7 +393,7 @@ void DBEngine::CompactDatabase(const QString &source, const QString &destination
     const QString password = passwordOf(connect);
     // Read-write: a read-only connection could not write the attached copy.
     Connection c(openKeyed(source, false, password, true), source);
-    const QString fresh = freshFileBeside(destination, "compact");
+    const QString fresh = freshFileBeside(destination, "compact", source);
     try {
         QHash<QString, qint64> counts;
         for (const QString &t : userTables(c))
@@ -403,7 +421,40 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect)
     return RepairDatabase(path, connect, nullptr);
 }
 
-QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QVector<RepairLoss> *losses)
+QString DBEngine::RepairLoss::text() const
+{
+    return QStringLiteral("Rows lost from %1: %2%3").arg(table, uncounted ? QStringLiteral("at least ") : QString()).arg(rows);
+}
+
+QString DBEngine::KeepBeforeRepair(const QString &file, const QString &original, bool moved)
+{
+    const QFileInfo fi(original);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = fi.suffix().isEmpty() ? QString() : u'.' + fi.suffix();
+    const QByteArray from = QFile::encodeName(file);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".before-repair-") + stamp
+            + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + suffix);
+        const QByteArray to = QFile::encodeName(name);
+        if (moved) {
+            try {
+                renameNoReplace(file, name);
+                return name;
+            } catch (const vb::VbError &e) {
+                if (e.number() != err::DatabaseExists)
+                    throw;
+            }
+        } else if (::link(from.constData(), to.constData()) == 0) {
+            return name;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    vb::raise(vb::err::PathFileAccess, QStringLiteral("The damaged original '%1' cannot be kept beside it.").arg(original),
+        QStringLiteral("DAO"));
+}
+
+QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QVector<RepairLoss> *losses, QString *kept)
 {
     const QString password = passwordOf(connect);
     // Refuses a missing file, one that is no database of ours and the wrong
@@ -411,7 +462,7 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QV
     // left open is rolled back first. It reads past damage later on.
     Connection reader(openKeyed(path, false, password, true), path);
     QVector<RepairLoss> lost;
-    const QString fresh = freshFileBeside(path, "repair");
+    const QString fresh = freshFileBeside(path, "repair", path);
     QString verdict;
     try {
         QHash<QString, qint64> copied;
@@ -504,31 +555,47 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QV
         syncFile(fresh);
 
         // The original stays reachable under a backup name until the checked
-        // copy holds its name; only then does it go.
-        const QString backup = freshFileBeside(path, "before-repair");
-        QFile::remove(backup);
-        const QByteArray original = QFile::encodeName(path), kept = QFile::encodeName(backup);
-        const bool linked = ::link(original.constData(), kept.constData()) == 0;
-        if (!linked && ::rename(original.constData(), kept.constData()) != 0)
-            cannotPlace(path);
+        // copy holds its name; it goes only when nothing of it was lost.
+        QString backup;
+        if (lost.isEmpty()) {
+            backup = freshFileBeside(path, "before-repair", path);
+            QFile::remove(backup);
+        }
+        const QByteArray original = QFile::encodeName(path);
+        bool linked = false;
+        if (!lost.isEmpty()) {
+            try {
+                backup = KeepBeforeRepair(path, path, false);
+                linked = true;
+            } catch (const vb::VbError &) {
+                // No second link possible here: the original moves instead.
+                backup = KeepBeforeRepair(path, path, true);
+            }
+        } else {
+            linked = ::link(original.constData(), QFile::encodeName(backup).constData()) == 0;
+            if (!linked && ::rename(original.constData(), QFile::encodeName(backup).constData()) != 0)
+                cannotPlace(path);
+        }
+        const QByteArray keptName = QFile::encodeName(backup);
         if (::rename(QFile::encodeName(fresh).constData(), original.constData()) != 0) {
             if (!linked)
-                ::rename(kept.constData(), original.constData());
+                ::rename(keptName.constData(), original.constData());
             else
-                ::unlink(kept.constData());
+                ::unlink(keptName.constData());
             cannotPlace(path);
         }
         syncFolderOf(path);
-        ::unlink(kept.constData());
+        if (lost.isEmpty())
+            ::unlink(keptName.constData());
+        else if (kept)
+            *kept = backup;
     } catch (...) {
         removeFile(fresh);
         throw;
     }
 
     for (const RepairLoss &l : std::as_const(lost))
-        verdict += QStringLiteral("\nRows lost from %1: %2%3")
-                       .arg(l.table, l.uncounted ? QStringLiteral("at least ") : QString())
-                       .arg(l.rows);
+        verdict += u'\n' + l.text();
     if (losses)
         *losses = lost;
     return verdict;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace fixtures;
@@ -646,8 +647,10 @@ private slots:
             f.seek((from + to) / 2);
             f.write(QByteArray(8, '\x5a'));
         }
+        const QByteArray damaged = fileDigest(path);
         QVector<dao::DBEngine::RepairLoss> losses;
-        const QString verdict = dao::DBEngine::RepairDatabase(path, kConnect, &losses);
+        QString keptOriginal;
+        const QString verdict = dao::DBEngine::RepairDatabase(path, kConnect, &losses, &keptOriginal);
         QCOMPARE(verdict.startsWith(QLatin1String("ok")), damage == QLatin1String("none"));
 
         dao::Database db = open(path);
@@ -682,8 +685,22 @@ private slots:
                 QVERIFY(losses[0].uncounted); // no index tells how many the page held
             }
         }
-        // No backup or scratch file stays beside it.
-        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"Tandrel.mdb"});
+        // No scratch file stays beside it; when rows were lost, the damaged
+        // original does, as it was, under a name that says what it is.
+        const QStringList files = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
+        if (losses.isEmpty()) {
+            QCOMPARE(files, QStringList{"Tandrel.mdb"});
+            QVERIFY(keptOriginal.isEmpty());
+        } else {
+            QCOMPARE(files.size(), 2);
+            QCOMPARE(QFileInfo(keptOriginal).absolutePath(), QFileInfo(path).absolutePath());
+            QVERIFY2(QRegularExpression(QStringLiteral("^Tandrel\\.before-repair-\\d{8}-\\d{6}\\.mdb$"))
+                         .match(QFileInfo(keptOriginal).fileName())
+                         .hasMatch(),
+                qPrintable(keptOriginal));
+            QVERIFY(files.contains(QFileInfo(keptOriginal).fileName()));
+            QCOMPARE(fileDigest(keptOriginal), damaged);
+        }
         QVERIFY(fileDigest(path) != before || damage == QLatin1String("none"));
         QCOMPARE(dao::DBEngine::RepairDatabase(path, kConnect), QStringLiteral("ok"));
     }
