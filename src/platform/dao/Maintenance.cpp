@@ -144,18 +144,31 @@ qint64 rowCount(Connection &c, const QString &table)
     return st.int64(0);
 }
 
-// Opens a finished copy with the key and checks it: the check must pass and
-// every table must hold the rows written into it. A compacted copy's indexes
-// were just built by the engine from its own tables, so the quick check
-// (every page read back with the key, every tree walked) serves there; a
-// repaired copy gets the full one.
+[[noreturn]] void failedCheck(const QString &verdict)
+{
+    vb::raise(err::EngineError, QStringLiteral("The new file failed its check: %1").arg(verdict), QStringLiteral("DAO"));
+}
+
+// Opens a finished copy with the key and checks it: every table must hold
+// the rows written into it, and the file every page it counts. full: the
+// integrity check too, every page read back with the key (a repaired copy);
+// a compacted copy's trees were walked by the quick check in the connection
+// that wrote them, while its pages were still at hand there.
 void checkCopy(const QString &path, const QString &password, const QHash<QString, qint64> &expected, bool full)
 {
     Connection c(openKeyed(path, true, password, true), path);
-    const QString verdict = integrityCheck(c, full);
-    if (verdict != QLatin1String("ok"))
-        vb::raise(err::EngineError, QStringLiteral("The new file failed its check: %1").arg(verdict),
-            QStringLiteral("DAO"));
+    if (full) {
+        const QString verdict = integrityCheck(c, true);
+        if (verdict != QLatin1String("ok"))
+            failedCheck(verdict);
+    }
+    const auto pragma = [&](const char *name) {
+        Stmt st = c.prepare(QStringLiteral("PRAGMA ") + QLatin1String(name));
+        st.step();
+        return st.int64(0);
+    };
+    if (QFileInfo(path).size() < pragma("page_count") * pragma("page_size"))
+        failedCheck(QStringLiteral("the file is shorter than its pages."));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const qint64 n = rowCount(c, it.key());
         if (n != it.value())
@@ -190,6 +203,84 @@ bool isConstraint(const vb::VbError &e)
 {
     return e.number() == vb::err::DuplicateKey || e.number() == err::NullNotAllowed
         || (e.number() == err::EngineError && e.description().startsWith(QLatin1String("A rule of the table")));
+}
+
+// Copies the schema and every row of the main database into the attached,
+// empty schema to, as the engine's own export does, but faster: the tables
+// and their rows first, each index only then (built from its table in one
+// sort, not kept up row by row as the rows arrive), all of it in one
+// transaction, with the sorts in memory. Nobody sees the copy before it is
+// checked, so its journal stays in memory and nothing waits for the disk.
+void copyInto(Connection &c, const QString &to)
+{
+    // The copy's cache holds all of it (up to a limit), so that building
+    // the indexes and the check afterwards find its pages at hand instead
+    // of reading and decrypting them again.
+    qint64 pages = 0;
+    {
+        Stmt st = c.prepare(QStringLiteral("PRAGMA main.page_count"));
+        st.step();
+        pages = std::min<qint64>(st.int64(0) + 1024, 262144);
+    }
+    c.exec(QStringLiteral("PRAGMA %1.journal_mode = MEMORY; PRAGMA %1.synchronous = OFF; "
+                          "PRAGMA %1.cache_size = %2; PRAGMA temp_store = MEMORY")
+               .arg(to)
+               .arg(pages));
+    // The engine keeps every schema text with its opening words in one
+    // spelling, so the object's name starts right after them; a prefix with
+    // the schema's name puts the object there.
+    const auto statements = [&](const QString &select) {
+        QStringList out;
+        Stmt st = c.prepare(select.arg(to));
+        while (st.step())
+            out << st.text(0);
+        return out;
+    };
+    const QString notInternal = QStringLiteral(" AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    const QStringList tables = statements(QStringLiteral(
+        "SELECT 'CREATE TABLE %1.' || substr(sql, 14) FROM main.sqlite_master WHERE type = 'table' AND rootpage > 0")
+        + notInternal);
+    const QStringList rows = statements(QStringLiteral(
+        "SELECT 'INSERT INTO %1.' || quote(name) || ' SELECT * FROM main.' || quote(name) "
+        "FROM main.sqlite_master WHERE type = 'table' AND rootpage > 0") + notInternal);
+    const QStringList indexes = statements(QStringLiteral(
+        "SELECT CASE WHEN sql LIKE 'CREATE UNIQUE INDEX %' THEN 'CREATE UNIQUE INDEX %1.' || substr(sql, 21) "
+        "ELSE 'CREATE INDEX %1.' || substr(sql, 14) END "
+        "FROM main.sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+    const QStringList others = statements(QStringLiteral(
+        "SELECT CASE type WHEN 'view' THEN 'CREATE VIEW %1.' || substr(sql, 13) "
+        "ELSE 'CREATE TRIGGER %1.' || substr(sql, 16) END "
+        "FROM main.sqlite_master WHERE type IN ('view', 'trigger') AND sql IS NOT NULL"));
+    bool sequence = false;
+    {
+        Stmt st = c.prepare(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"));
+        sequence = st.step();
+    }
+    c.exec(QStringLiteral("BEGIN"));
+    try {
+        for (const QStringList *group : {&tables, &rows})
+            for (const QString &sql : *group)
+                c.exec(sql);
+        if (sequence)
+            c.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence; INSERT INTO %1.sqlite_sequence SELECT * FROM main.sqlite_sequence")
+                       .arg(to));
+        for (const QStringList *group : {&indexes, &others})
+            for (const QString &sql : *group)
+                c.exec(sql);
+        c.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (!sqlite3_get_autocommit(c.db()))
+            c.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    QStringList lines;
+    {
+        Stmt st = c.prepare(QStringLiteral("PRAGMA %1.quick_check").arg(to));
+        while (st.step())
+            lines << st.text(0);
+    }
+    if (lines != QStringList{QStringLiteral("ok")})
+        failedCheck(lines.join(u'\n'));
 }
 
 // ---- reading past damage ------------------------------------------------
@@ -400,9 +491,7 @@ void DBEngine::CompactDatabase(const QString &source, const QString &destination
             counts.insert(t, rowCount(c, t));
         // The attached file takes the main database's key.
         attach(c, fresh, QStringLiteral("pw_compact"), nullptr);
-        // Nobody sees the copy before it is checked: its journal can stay in memory.
-        c.exec(QStringLiteral("PRAGMA pw_compact.journal_mode = MEMORY; PRAGMA pw_compact.synchronous = OFF"));
-        c.exec(QStringLiteral("SELECT sqlcipher_export('pw_compact')"));
+        copyInto(c, QStringLiteral("pw_compact"));
         c.exec(QStringLiteral("DETACH DATABASE pw_compact"));
         c.close();
         checkCopy(fresh, password, counts, false);

@@ -573,10 +573,35 @@ private slots:
             for (const QString &s : awkwardSiteNames())
                 addSiteWithLinks(db, s);
             db.Execute(QStringLiteral("DELETE FROM tblLinkList WHERE Status = 5"));
+            // Kinds of schema objects the prepared database does not have.
+            db.Execute(QStringLiteral("CREATE VIEW vwActive AS SELECT ID, Title FROM tblLinkList WHERE Status = 1"));
+            db.Execute(QStringLiteral("CREATE TRIGGER trgTitle AFTER UPDATE OF Title ON tblLinkList "
+                                      "BEGIN UPDATE tblLinkList SET Comments = 'renamed' WHERE ID = new.ID; END"));
+            db.Execute(QStringLiteral("CREATE UNIQUE INDEX idxLinkHome ON tblLinkList (HomePage, ID)"));
             db.Close();
         }
         const QString out = QFileInfo(path).absolutePath() + QStringLiteral("/_Tandrel.mdb");
         dao::DBEngine::CompactDatabase(path, out, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), 0, kConnect);
+        // Every table, index, view and trigger, with its text, the key
+        // counters and every row come across, and the copy is sound.
+        const auto dump = [](const QString &file) {
+            QProcess cli;
+            cli.start(QStringLiteral("sqlcipher"), {file});
+            cli.write("PRAGMA key = 'VazoZoda';\n"
+                      "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name;\n"
+                      "SELECT * FROM sqlite_sequence ORDER BY name;\n"
+                      "SELECT * FROM tblLinkList ORDER BY ID;\n"
+                      "SELECT * FROM pw_queries ORDER BY name;\n"
+                      "PRAGMA integrity_check;\n");
+            cli.closeWriteChannel();
+            cli.waitForFinished(30000);
+            return QString::fromUtf8(cli.readAllStandardOutput());
+        };
+        const QString before = dump(path), after = dump(out);
+        QVERIFY(before.contains(QStringLiteral("trigger|trgTitle|tblLinkList|CREATE TRIGGER trgTitle")));
+        QVERIFY(before.contains(QStringLiteral("view|vwActive|vwActive|CREATE VIEW vwActive")));
+        QVERIFY(before.endsWith(QStringLiteral("\nok\n")));
+        QCOMPARE(after, before);
         QCOMPARE(PW_ERROR_OF(dao::DBEngine::CompactDatabase(path, out, {}, 0, kConnect)), dao::err::DatabaseExists);
         QCOMPARE(PW_ERROR_OF(ws.OpenDatabase(out, false, false, QStringLiteral(";pwd=other"))), int(vb::err::WrongPassword));
         dao::Database db = open(out);
