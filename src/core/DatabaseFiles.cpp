@@ -327,12 +327,11 @@ void compactInPlace(const QString &database, const QString &locale, const QStrin
     // moved away, so a file left there by an earlier, broken-off run is a
     // copy that was never put in place.
     removeLeftover(temp);
-    const Check before = checkDatabase(database, connect, false);
-    if (!before.opens())
-        unsound(QStringLiteral("The database does not open"), before);
     try {
-        // The engine hands the copy over only after reading it back with the
-        // key, checking it and counting its rows against the database.
+        // The engine's own open refuses a missing file, the wrong password
+        // and a file that is no database, each with its own number. It hands
+        // the copy over only after checking its trees, opening it with the
+        // key and counting its rows against the database.
         dao::DBEngine::CompactDatabase(database, temp, locale, 0, connect);
         syncPath(temp, O_RDONLY);
     } catch (...) {
@@ -345,21 +344,28 @@ void compactInPlace(const QString &database, const QString &locale, const QStrin
 
 Repair repairInPlace(const QString &database, const QString &locale, const QString &connect)
 {
-    // A sound file has nothing to mend: rebuilding it is a compaction, and
-    // the engine's row-by-row rebuild is kept for the files that need it.
-    const Check first = checkDatabase(database, connect, true);
+    const Check first = checkDatabase(database, connect, false);
     if (!first.opens())
         unsound(QStringLiteral("The database does not open"), first);
     Repair out;
-    if (first.sound()) {
-        compactInPlace(database, locale, connect);
-        out.verdict = first.verdict;
-        return out;
-    }
     const QString work = repairName(database);
     const QString temp = compactName(database);
     removeLeftover(work);
     removeLeftover(temp);
+    // A sound file has nothing to mend: rebuilding it is a compaction, and
+    // the engine's row-by-row rebuild is kept for the files that need it.
+    try {
+        out.verdict = dao::DBEngine::CompactIfSound(database, temp, connect);
+        if (out.verdict == QLatin1String("ok"))
+            syncPath(temp, O_RDONLY);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (out.verdict == QLatin1String("ok")) {
+        replaceWith(temp, database);
+        return out;
+    }
     QString keptWork;
     try {
         // The engine works on a copy, so that the database itself is never

@@ -108,6 +108,11 @@ public:
     static void CompactDatabase(const QString &source, const QString &destination,
         const QString &locale = {}, int options = 0, const QString &connect = {});
 
+    // The same for a repair: checks the source in full first and compacts
+    // it only when the check finds nothing wrong. Returns the check's answer:
+    // "ok" when the destination was written; otherwise none was.
+    static QString CompactIfSound(const QString &source, const QString &destination, const QString &connect);
+
     // Rows of one table that a repair could not read back.
     struct RepairLoss {
         QString table;

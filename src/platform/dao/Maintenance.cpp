@@ -205,6 +205,15 @@ bool isConstraint(const vb::VbError &e)
         || (e.number() == err::EngineError && e.description().startsWith(QLatin1String("A rule of the table")));
 }
 
+// A cache of as many pages as the main database has, up to a limit: enough
+// to keep a whole database of some hundred thousand links at hand.
+qint64 cachePagesFor(Connection &c)
+{
+    Stmt st = c.prepare(QStringLiteral("PRAGMA main.page_count"));
+    st.step();
+    return std::min<qint64>(st.int64(0) + 1024, 131072);
+}
+
 // Copies the schema and every row of the main database into the attached,
 // empty schema to, as the engine's own export does, but faster: the tables
 // and their rows first, each index only then (built from its table in one
@@ -216,16 +225,10 @@ void copyInto(Connection &c, const QString &to)
     // The copy's cache holds all of it (up to a limit), so that building
     // the indexes and the check afterwards find its pages at hand instead
     // of reading and decrypting them again.
-    qint64 pages = 0;
-    {
-        Stmt st = c.prepare(QStringLiteral("PRAGMA main.page_count"));
-        st.step();
-        pages = std::min<qint64>(st.int64(0) + 1024, 262144);
-    }
     c.exec(QStringLiteral("PRAGMA %1.journal_mode = MEMORY; PRAGMA %1.synchronous = OFF; "
                           "PRAGMA %1.cache_size = %2; PRAGMA temp_store = MEMORY")
                .arg(to)
-               .arg(pages));
+               .arg(cachePagesFor(c)));
     // The engine keeps every schema text with its opening words in one
     // spelling, so the object's name starts right after them; a prefix with
     // the schema's name puts the object there.
@@ -474,16 +477,27 @@ Salvage salvageTable(Connection &reader, Connection &writer, const QString &tabl
 
 } // namespace
 
-void DBEngine::CompactDatabase(const QString &source, const QString &destination, const QString &, int,
-    const QString &connect)
+namespace {
+
+// The compaction itself. verdict: the source is first checked in full, and
+// compacted only when the check finds nothing wrong (its answer goes to
+// verdict either way); its pages then stay in the cache for the copy, which
+// so reads and decrypts none of them again. True when the copy was made.
+bool compactFile(const QString &source, const QString &destination, const QString &connect, QString *verdict)
 {
     if (QFileInfo::exists(destination))
         destinationExists(destination);
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath())
         destinationExists(destination);
-    const QString password = passwordOf(connect);
+    const QString password = DBEngine::passwordOf(connect);
     // Read-write: a read-only connection could not write the attached copy.
     Connection c(openKeyed(source, false, password, true), source);
+    if (verdict) {
+        c.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(cachePagesFor(c)));
+        *verdict = integrityCheck(c, true);
+        if (*verdict != QLatin1String("ok"))
+            return false;
+    }
     const QString fresh = freshFileBeside(destination, "compact", source);
     try {
         QHash<QString, qint64> counts;
@@ -503,6 +517,22 @@ void DBEngine::CompactDatabase(const QString &source, const QString &destination
         removeFile(fresh);
         throw;
     }
+    return true;
+}
+
+} // namespace
+
+void DBEngine::CompactDatabase(const QString &source, const QString &destination, const QString &, int,
+    const QString &connect)
+{
+    compactFile(source, destination, connect, nullptr);
+}
+
+QString DBEngine::CompactIfSound(const QString &source, const QString &destination, const QString &connect)
+{
+    QString verdict;
+    compactFile(source, destination, connect, &verdict);
+    return verdict;
 }
 
 QString DBEngine::RepairDatabase(const QString &path, const QString &connect)
