@@ -103,6 +103,9 @@ void copyDurably(const QString &source, const QString &destination)
     out.fd = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
     if (out.fd < 0)
         failOn(errno, destination, false);
+    // The copy stands in for the source, whatever the process's umask takes
+    // away from a new file: the same permissions.
+    ::fchmod(out.fd, st.st_mode & 0777);
     const QByteArray outName = native(destination);
     try {
         // The kernel copies without the data passing through this process

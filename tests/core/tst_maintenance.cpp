@@ -287,7 +287,11 @@ void tst_Maintenance::keepsTheFileMode()
     QCOMPARE(::chmod(QFile::encodeName(m_db).constData(), mode_t(mode)), 0);
     m_dialogs->answer(vbNo);
     m_dialogs->answer(vbOK);
+    // A user's umask may take more away from new files than the database's
+    // own permissions do.
+    const mode_t umask = ::umask(077);
     repair ? Repairdatabase() : Compactdatabase();
+    ::umask(umask);
     QCOMPARE(m_dialogs->shown().size(), 2);
     QCOMPARE(iconOf(m_dialogs->shown().at(1).style), damaged ? int(vbExclamation) : int(vbInformation));
     QVERIFY(dbfiles::checkDatabase(m_db, fixtures::kConnect).sound());
