@@ -8,6 +8,7 @@
 #include "mail/frmMailEditor.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSiteReport.h"
+#include "platform/runtime/TextBox.h"
 #include "platform/runtime/Forms.h"
 #include "records/frmCategories.h"
 #include "web/clsHTTP.h"
@@ -81,7 +82,12 @@ MainCommands programCommands()
         });
     };
     c.backupRestore = [](QWidget *) { maintenance(2, &frmBackupRestore::showModal); };
-    c.repairDatabase = [] { maintenance(3, &Repairdatabase); };
+    c.repairDatabase = [] {
+        maintenance(3, [] {
+            frmMain *m = mainWindow();
+            Repairdatabase(m ? m->txtResults : nullptr);
+        });
+    };
     c.compactDatabase = [] { maintenance(4, &Compactdatabase); };
     c.mailEditor = &frmMailEditor::load;
     c.categories = [](QWidget *owner) { frmCategories::showModal(owner); };

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,6 +103,9 @@ void copyDurably(const QString &source, const QString &destination)
     out.fd = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
     if (out.fd < 0)
         failOn(errno, destination, false);
+    // The copy stands in for the source, whatever the process's umask takes
+    // away from a new file: the same permissions.
+    ::fchmod(out.fd, st.st_mode & 0777);
     const QByteArray outName = native(destination);
     try {
         // The kernel copies without the data passing through this process
@@ -268,6 +272,35 @@ Check checkDatabase(const QString &path, const QString &connect, Depth depth, bo
     return c;
 }
 
+QStringList programTables()
+{
+    return {QStringLiteral("tblSites"), QStringLiteral("tblLinkList"), QStringLiteral("tblCategory"),
+        QStringLiteral("tblMailMessages"), QStringLiteral("tblMailType"), QStringLiteral("tblTagList"),
+        QStringLiteral("pw_fields"), QStringLiteral("pw_queries")};
+}
+
+QStringList missingProgramTables(const Check &c)
+{
+    QStringList missing;
+    for (const QString &t : programTables()) {
+        const bool found = std::any_of(c.rows.keyBegin(), c.rows.keyEnd(),
+            [&](const QString &have) { return have.compare(t, Qt::CaseInsensitive) == 0; });
+        if (!found)
+            missing << t;
+    }
+    return missing;
+}
+
+void removeCopyLeftovers(const QStringList &targets)
+{
+    for (const QString &target : targets) {
+        try {
+            removeLeftover(partName(target));
+        } catch (const vb::VbError &) {
+        }
+    }
+}
+
 void backupCopy(const QString &database, const QString &folder)
 {
     const QString target = QDir(folder).filePath(QFileInfo(database).fileName());
@@ -297,12 +330,11 @@ void compactInPlace(const QString &database, const QString &locale, const QStrin
     // moved away, so a file left there by an earlier, broken-off run is a
     // copy that was never put in place.
     removeLeftover(temp);
-    const Check before = checkDatabase(database, connect, false);
-    if (!before.opens())
-        unsound(QStringLiteral("The database does not open"), before);
     try {
-        // The engine hands the copy over only after reading it back with the
-        // key, checking it and counting its rows against the database.
+        // The engine's own open refuses a missing file, the wrong password
+        // and a file that is no database, each with its own number. It hands
+        // the copy over only after checking its trees, opening it with the
+        // key and counting its rows against the database.
         dao::DBEngine::CompactDatabase(database, temp, locale, 0, connect);
         syncPath(temp, O_RDONLY);
     } catch (...) {
@@ -313,39 +345,61 @@ void compactInPlace(const QString &database, const QString &locale, const QStrin
     replaceWith(temp, database);
 }
 
-QString repairInPlace(const QString &database, const QString &locale, const QString &connect)
+Repair repairInPlace(const QString &database, const QString &locale, const QString &connect)
 {
-    // A sound file has nothing to mend: rebuilding it is a compaction, and
-    // the engine's row-by-row rebuild is kept for the files that need it.
-    const Check first = checkDatabase(database, connect, true);
+    const Check first = checkDatabase(database, connect, false);
     if (!first.opens())
         unsound(QStringLiteral("The database does not open"), first);
-    if (first.sound()) {
-        compactInPlace(database, locale, connect);
-        return first.verdict;
-    }
+    Repair out;
     const QString work = repairName(database);
     const QString temp = compactName(database);
     removeLeftover(work);
     removeLeftover(temp);
-    QString verdict;
+    // A sound file has nothing to mend: rebuilding it is a compaction, and
+    // the engine's row-by-row rebuild is kept for the files that need it.
     try {
+        out.verdict = dao::DBEngine::CompactIfSound(database, temp, connect);
+        if (out.verdict == QLatin1String("ok"))
+            syncPath(temp, O_RDONLY);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (out.verdict == QLatin1String("ok")) {
+        replaceWith(temp, database);
+        return out;
+    }
+    QString keptWork;
+    try {
+        // The engine works on a copy, so that the database itself is never
+        // touched before the checked result replaces it.
         copyDurably(database, work);
-        verdict = dao::DBEngine::RepairDatabase(work, connect);
+        QVector<dao::DBEngine::RepairLoss> losses;
+        const QString verdict = dao::DBEngine::RepairDatabase(work, connect, &losses, &keptWork);
+        for (const auto &l : std::as_const(losses))
+            out.losses << l.text();
+        out.verdict = verdict;
         dao::DBEngine::CompactDatabase(work, temp, locale, 0, connect);
         QFile::remove(work);
         syncPath(temp, O_RDONLY);
         const Check after = checkDatabase(temp, connect, true);
         if (!after.sound())
             unsound(QStringLiteral("The repaired copy is not sound"), after);
+        // The engine kept the damaged copy it worked on: it is the
+        // original's twin, and takes its place beside the database.
+        if (!keptWork.isEmpty()) {
+            out.kept = dao::DBEngine::KeepBeforeRepair(keptWork, database, true);
+            keptWork.clear();
+        }
     } catch (...) {
-        for (const QString &p : {work, temp})
-            for (const QString &f : {p, p + QStringLiteral("-journal"), p + QStringLiteral(".repair")})
-                QFile::remove(f);
+        for (const QString &p : {work, temp, keptWork})
+            if (!p.isEmpty())
+                for (const QString &f : {p, p + QStringLiteral("-journal"), p + QStringLiteral(".repair")})
+                    QFile::remove(f);
         throw;
     }
     replaceWith(temp, database);
-    return verdict;
+    return out;
 }
 
 } // namespace dbfiles

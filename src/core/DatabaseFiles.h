@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The file-level side of backup, restore, compaction and repair. Every
@@ -51,6 +52,18 @@ inline Check checkDatabase(const QString &path, const QString &connect, bool int
     return checkDatabase(path, connect, integrity ? Depth::Full : Depth::Opens, rows);
 }
 
+// The tables every database of this program holds: its data, and the
+// designs and stored queries the engine keeps beside them.
+QStringList programTables();
+// Those of them that a file checked with rows lacks: any other database
+// that opens with the password is not one of ours.
+QStringList missingProgramTables(const Check &c);
+
+// Removes what a backup or restore broken off while copying left beside
+// each of these files (the copy under its temporary name); the files
+// themselves are never touched. Failures are left for the next time.
+void removeCopyLeftovers(const QStringList &targets);
+
 // The whole procedures, as the dialogs run them once the database is
 // closed (each is one step: a retry repeats it from the start).
 
@@ -64,10 +77,17 @@ void restoreCopy(const QString &backup, const QString &database, const QString &
 // the password, is sound and holds as many rows per table as the original,
 // then puts it in the original's place.
 void compactInPlace(const QString &database, const QString &locale, const QString &connect);
+// What a repair found and did.
+struct Repair {
+    QString verdict;    // the integrity check's answer on the original, "ok" for a sound file
+    QStringList losses; // "Rows lost from tblLinkList: 12", one line per table that lost rows
+    QString kept;       // when rows were lost: where the damaged original stays
+};
 // Repairs a copy of the database, compacts the repaired copy, checks that
 // it opens and is sound, then puts it in the original's place; a database
-// that passes the integrity check is compacted instead. Returns the
-// integrity check's verdict on the original.
-QString repairInPlace(const QString &database, const QString &locale, const QString &connect);
+// that passes the integrity check is compacted instead. When rows were lost
+// the damaged original stays beside the database under a name that says
+// so; it is never removed here.
+Repair repairInPlace(const QString &database, const QString &locale, const QString &connect);
 
 } // namespace dbfiles

@@ -479,16 +479,22 @@ bool frmBackupRestore::DoRestore()
     // The backup must be a sound database that opens with the password
     // before anything is closed or replaced.
     vb::Screen::setMousePointer(vb::vbHourglass);
-    const dbfiles::Check check = dbfiles::checkDatabase(backup, clsDAO::connectString(), true);
+    const dbfiles::Check check = dbfiles::checkDatabase(backup, clsDAO::connectString(), true, true);
     vb::Screen::setMousePointer(vb::vbDefault);
-    if (!check.sound()) {
+    // Any file that opens with the password would do for the engine (the
+    // tips database does): it must be a database of this program.
+    const QStringList missing = check.sound() ? dbfiles::missingProgramTables(check) : QStringList();
+    if (!check.sound() || !missing.isEmpty()) {
         QString why;
         if (check.error == vb::err::WrongPassword)
             why = QStringLiteral("It does not open with the password of the current database.");
         else if (!check.opens())
             why = QStringLiteral("It cannot be opened as a database: ") + check.description;
-        else
+        else if (!check.sound())
             why = QStringLiteral("It is damaged: ") + check.verdict.section(u'\n', 0, 0);
+        else
+            why = QStringLiteral("It is not a ") + vb::App::ProductName() + QStringLiteral(" database: it has no table ")
+                + missing.join(QStringLiteral(", ")) + u'.';
         vb::MsgBox(QStringLiteral("The backup ") + backup + QStringLiteral(" cannot be restored.") + kCrLf + why + kCrLf + kCrLf
                        + QStringLiteral("The current database has not been changed."),
                    vb::vbCritical, kRestoreTitle);

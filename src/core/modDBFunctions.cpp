@@ -2,6 +2,7 @@
 
 #include "core/DatabaseFiles.h"
 #include "core/Trap.h"
+#include "core/clsStatusLog.h"
 #include "core/clsDAO.h"
 #include "core/frmBackupRestore.h"
 #include "core/modCommonFunctions.h"
@@ -9,6 +10,8 @@
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Screen.h"
+
+#include <QDir>
 
 namespace {
 
@@ -76,7 +79,7 @@ void Compactdatabase()
         vb::MsgBox(QStringLiteral("The ") + gsProgramTitle + QStringLiteral(" database was successfully compacted."), vb::vbInformation);
 }
 
-void Repairdatabase()
+void Repairdatabase(QPlainTextEdit *resultsLog)
 {
     core::Trap trap(kModule, QStringLiteral("Repairdatabase"));
     const int answer = vb::MsgBox(gsProgramTitle + QStringLiteral(" is about to repair any problems in your databases.") + kCrLf
@@ -89,9 +92,26 @@ void Repairdatabase()
         gbBackupPrompted = true;
         frmBackupRestore::showModal();
     }
-    const bool ok = maintain(trap, QStringLiteral("Repair Database"), [] {
-        dbfiles::repairInPlace(databaseFile(), CompactLocale(), clsDAO::connectString());
+    dbfiles::Repair repair;
+    const bool ok = maintain(trap, QStringLiteral("Repair Database"), [&] {
+        repair = dbfiles::repairInPlace(databaseFile(), CompactLocale(), clsDAO::connectString());
     });
-    if (ok)
+    if (!ok)
+        return;
+    if (repair.losses.isEmpty()) {
         vb::MsgBox(QStringLiteral("The ") + gsProgramTitle + QStringLiteral(" database was successfully repaired."), vb::vbInformation);
+        return;
+    }
+    // Rows that could not be read back are gone from the database: the user
+    // learns which and how many, and where the damaged file still is.
+    const QString kept = QStringLiteral("The damaged original is kept as ") + QDir::toNativeSeparators(repair.kept) + u'.';
+    clsStatusLog log;
+    log.setStatusLog(resultsLog);
+    log.LogItem(QStringLiteral("Repair Database: the ") + gsProgramTitle + QStringLiteral(" database was repaired with losses."));
+    for (const QString &line : std::as_const(repair.losses))
+        log.LogItem(line, 1);
+    log.LogItem(kept, 1);
+    vb::MsgBox(QStringLiteral("The ") + gsProgramTitle + QStringLiteral(" database was repaired, but some rows could not be read back and are lost:")
+            + kCrLf + kCrLf + repair.losses.join(kCrLf) + kCrLf + kCrLf + kept,
+        vb::vbExclamation);
 }

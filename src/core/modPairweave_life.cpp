@@ -1,9 +1,11 @@
 // The life of the program: start-up, shut-down, the end-program answer and
 // the restart after maintenance.
+#include "core/DatabaseFiles.h"
 #include "core/DatabaseLock.h"
 #include "core/modCommonFunctions.h"
 #include "core/modPairweave.h"
 #include "core/Trap.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/DateFormats.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Events.h"
@@ -11,6 +13,7 @@
 #include "platform/runtime/Screen.h"
 #include "platform/runtime/SingleInstance.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -77,6 +80,10 @@ void Main()
         }
     });
     trap(7, [] { gbRestarting = false; });
+    // A backup or restore killed while it copied left its unfinished copy
+    // beside the file it was to replace; nothing else would ever remove it.
+    dbfiles::removeCopyLeftovers({gSettings.DataPath + MainDatabaseFileName(),
+        QDir(vb::App::PathOf(QStringLiteral("Backup"))).filePath(MainDatabaseFileName())});
     trap(8, [] {
         if (windows().loadMain)
             windows().loadMain();

@@ -87,7 +87,7 @@ int BoundTableModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_data.isOpen())
         return 0;
-    return int(m_data.rows().size()) + 1;
+    return addRow() + (pendingIsNew() ? 2 : 1);
 }
 
 int BoundTableModel::columnCount(const QModelIndex &parent) const
@@ -148,7 +148,7 @@ QVariant BoundTableModel::headerData(int section, Qt::Orientation orientation, i
         return m_columns.value(section);
     if (section == m_pendingRow)
         return QStringLiteral("\u270E"); // the row being edited
-    if (section == addRow() && m_pendingRow != section)
+    if (section == rowCount() - 1)
         return QStringLiteral("*");
     return QString();
 }

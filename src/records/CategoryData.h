@@ -74,6 +74,8 @@ public:
     // Deletes rows (positions in the model, the add row ignored).
     void deleteRows(QList<int> rows);
 
+    // Where a new record is typed: the row after the stored ones. While a
+    // typed new row waits to be written, the empty row follows it.
     int addRow() const { return int(m_data.rows().size()); }
 
     // Runs before a row is stored with the values to store (which it may
@@ -89,6 +91,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    bool pendingIsNew() const { return m_pendingRow >= addRow(); }
+
     DataControl &m_data;
     QStringList m_columns;
     QList<bool> m_editable;
@@ -108,5 +112,19 @@ public:
     {
         if (isEditing())
             currentChanged(QModelIndex(), currentIndex());
+    }
+
+protected:
+    // Return ends the row, as in a datasheet: the cursor goes on to the row
+    // below (after the last row, the new one), so the next thing typed
+    // starts a row of its own instead of replacing this one.
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        QTableView::closeEditor(editor, hint);
+        if (hint != QAbstractItemDelegate::SubmitModelCache)
+            return;
+        const QModelIndex next = model()->index(currentIndex().row() + 1, currentIndex().column());
+        if (next.isValid())
+            setCurrentIndex(next);
     }
 };

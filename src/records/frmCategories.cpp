@@ -56,6 +56,9 @@ frmCategories::frmCategories(QWidget *parent) : QDialog(parent)
     gridCategory->verticalHeader()->setDefaultSectionSize(gridCategory->fontMetrics().height() + 6);
     gridCategory->verticalHeader()->setMinimumWidth(gridCategory->fontMetrics().horizontalAdvance(QStringLiteral("MM")));
     gridCategory->setColumnWidth(0, gridCategory->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 16);
+    // The site a row belongs to is the one chosen above, and every row is
+    // stamped with it when written: the user has nothing to read or type there.
+    gridCategory->setColumnHidden(1, true);
     gridCategory->hide();
     // The grid writes the row the user was editing as soon as he leaves it.
     connect(gridCategory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -203,7 +206,8 @@ void frmCategories::Form_Activate()
 
 void frmCategories::Form_Unload(bool &)
 {
-    core::ignoreErrors([&] { writePendingRow(); });
+    // Closing the window leaves the cell being typed open.
+    core::ignoreErrors([&] { finishTypedRow(); });
     core::ignoreErrors([&] {
         if (rsSites.isOpen())
             rsSites.Close();
@@ -211,6 +215,12 @@ void frmCategories::Form_Unload(bool &)
     rsSites = dao::Recordset();
     objDAO.reset();
     core::ignoreErrors([&] { Data1.Close(); });
+}
+
+void frmCategories::finishTypedRow()
+{
+    gridCategory->commitEdit();
+    writePendingRow();
 }
 
 void frmCategories::writePendingRow()
@@ -228,10 +238,7 @@ void frmCategories::cboxSites_Click()
     core::Trap trap(kForm, QStringLiteral("cboxSites_Click"));
     // A row the user left unfinished belongs to the site it was typed for;
     // it is written (or dropped) before the grid shows another site.
-    trap(1, [&] {
-        gridCategory->commitEdit();
-        writePendingRow();
-    });
+    trap(1, [&] { finishTypedRow(); });
     const QString site = cboxSites->Text();
     trap(2, [&] { Data1.DatabaseName = QDir(gSettings.DataPath).filePath(MainDatabaseFileName()); });
     trap(3, [&] { Data1.Connect = QStringLiteral(";Pwd=") + gSettings.DatabasePassword; });
@@ -264,7 +271,10 @@ void frmCategories::cmdButton_Click(int index)
         quiet(1, [&] { vb::Forms::Unload(this); });
         break;
     case 1:
-        quiet(2, [&] {
+        // The row being typed is finished: it is written before the cursor
+        // goes to the new row, which would otherwise still be this one.
+        quiet(2, [&] { finishTypedRow(); });
+        quiet(3, [&] {
             gridCategory->setUpdatesEnabled(false);
             gridCategory->setFocus();
             const QModelIndex add = m_model->index(m_model->addRow(), 0);
@@ -275,7 +285,7 @@ void frmCategories::cmdButton_Click(int index)
         gridCategory->setUpdatesEnabled(true);
         break;
     case 2:
-        quiet(3, [&] {
+        quiet(4, [&] {
             const QModelIndexList selected = gridCategory->selectionModel()->selectedRows();
             if (selected.isEmpty()) {
                 vb::MsgBox(deleteHintText(), vb::vbInformation);

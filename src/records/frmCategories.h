@@ -64,6 +64,8 @@ private:
     // Writes the row the user was editing; on failure the error is
     // reported and the row reverted, so it never follows the grid elsewhere.
     void writePendingRow();
+    // Hands the open cell editor's text to the grid, then writes the row.
+    void finishTypedRow();
 
     std::unique_ptr<clsDAO> objDAO;
     dao::Recordset rsSites;

@@ -22,6 +22,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace vb;
 using maintfix::fileBytes;
 
@@ -64,6 +68,8 @@ private slots:
     void sameFolderRefused_data();
     void sameFolderRefused();
     void noBackupToRestore();
+    void copyKilledMidwayGoesAtNextStart_data();
+    void copyKilledMidwayGoesAtNextStart();
     void windowThatWillNotCloseStopsTheRun();
     void promptedBackupClosesItself();
     void dialogLooksRight();
@@ -323,6 +329,15 @@ void tst_BackupRestore::refusedRestores_data()
     // Random bytes look, to an encrypted engine, like a file under another key.
     QTest::newRow("random bytes") << "garbage" << "It does not open with the password of the current database.";
     QTest::newRow("empty file") << "empty" << "It cannot be opened as a database: ";
+    // Files that open with the password and are sound, but are not ours.
+    QTest::newRow("the tips database") << "tips"
+                                       << "It is not a Pairweave database: it has no table tblSites, tblLinkList, "
+                                          "tblCategory, tblMailMessages, tblMailType, tblTagList.";
+    QTest::newRow("a new empty database") << "new"
+                                          << "It is not a Pairweave database: it has no table tblSites, tblLinkList, "
+                                             "tblCategory, tblMailMessages, tblMailType, tblTagList.";
+    QTest::newRow("one table gone") << "dropped" << "It is not a Pairweave database: it has no table tblTagList.";
+    QTest::newRow("no stored queries") << "noqueries" << "It is not a Pairweave database: it has no table pw_queries.";
 }
 
 void tst_BackupRestore::refusedRestores()
@@ -337,6 +352,19 @@ void tst_BackupRestore::refusedRestores()
     } else if (kind == QLatin1String("damaged")) {
         QFile::copy(m_db, backup);
         maintfix::damagePage(backup, QFileInfo(backup).size() / 1024 / 2);
+    } else if (kind == QLatin1String("tips")) {
+        QVERIFY(QFile::copy(QDir(testsupport::programDir()).filePath(QStringLiteral("Tips.mdb")), backup));
+    } else if (kind == QLatin1String("new")) {
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::DBEngine::CreateDatabase(ws, backup, fixtures::kConnect).Close();
+        ws.Close();
+    } else if (kind == QLatin1String("dropped") || kind == QLatin1String("noqueries")) {
+        QVERIFY(QFile::copy(m_db, backup));
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database d = ws.OpenDatabase(backup, false, false, fixtures::kConnect);
+        d.Execute(kind == QLatin1String("dropped") ? QStringLiteral("DROP TABLE tblTagList")
+                                                  : QStringLiteral("DROP TABLE pw_queries"));
+        ws.Close();
     } else if (kind == QLatin1String("garbage")) {
         testsupport::writeFile(backup, testsupport::randomBytes(8192));
     } else {
@@ -363,6 +391,66 @@ void tst_BackupRestore::refusedRestores()
     QVERIFY(!gbRestartNeeded);
     QVERIFY(gDB.isOpen());
     QVERIFY(Forms::isLoaded(dlg));
+}
+
+void tst_BackupRestore::copyKilledMidwayGoesAtNextStart_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("restore") << true;
+    QTest::newRow("backup") << false;
+}
+
+// A copy killed after its first block leaves its unfinished file beside the
+// one it was to replace; the next start removes that and only that.
+void tst_BackupRestore::copyKilledMidwayGoesAtNextStart()
+{
+    QFETCH(bool, restore);
+    const QString backupFolder = App::PathOf(QStringLiteral("Backup"));
+    QDir().mkpath(backupFolder);
+    const QString lastBackup = QDir(backupFolder).filePath(QStringLiteral("Tandrel.mdb"));
+    QVERIFY(QFile::copy(m_db, lastBackup));
+    {
+        dao::Workspace ws = dao::DBEngine::CreateWorkspace();
+        dao::Database d = ws.OpenDatabase(lastBackup, false, false, fixtures::kConnect);
+        fixtures::addSiteWithLinks(d, QStringLiteral("Backed Up Site"));
+        ws.Close();
+    }
+    const QString part = dbfiles::partName(restore ? m_db : lastBackup);
+    const QByteArray live = maintfix::digest(m_db), older = maintfix::digest(lastBackup);
+
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        dbfiles::setCopyProgressHook([&](qint64, qint64) {
+            const char c = 1;
+            if (::write(ready[1], &c, 1) == 1)
+                ::pause();
+            ::_exit(3);
+        });
+        try {
+            restore ? dbfiles::restoreCopy(lastBackup, m_db, fixtures::kConnect) : dbfiles::backupCopy(m_db, backupFolder);
+        } catch (...) {
+        }
+        ::_exit(2);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool copying = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(copying);
+    QVERIFY(WIFSIGNALED(status));
+    QVERIFY(QFileInfo::exists(part));
+
+    setProgramWindows({});
+    Main();
+    QVERIFY(!QFileInfo::exists(part));
+    QCOMPARE(maintfix::digest(m_db), live);
+    QCOMPARE(maintfix::digest(lastBackup), older);
 }
 
 void tst_BackupRestore::sameFolderRefused_data()

@@ -11,8 +11,11 @@
 #include "platform/runtime/Forms.h"
 #include "platform/settings/SettingsStore.h"
 
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace vb;
 
@@ -58,6 +61,8 @@ private slots:
     void failedCompactionKeepsTheDatabase();
     void repairsManyLinks();
     void repairsDamagedPage();
+    void keepsTheFileMode_data();
+    void keepsTheFileMode();
     void windowThatWillNotCloseStopsIt();
 
 private:
@@ -254,24 +259,80 @@ void tst_Maintenance::repairsManyLinks()
     QCOMPARE(c.rows, m_bigRows);
     for (const QString &left : {dbfiles::compactName(m_db), dbfiles::repairName(m_db)})
         QVERIFY(!QFileInfo::exists(left));
+    // Nothing was lost: no damaged original is kept.
+    QCOMPARE(QFileInfo(m_db).absoluteDir().entryList(QDir::Files), QStringList{QStringLiteral("Tandrel.mdb")});
     QVERIFY(gDB.isOpen());
+}
+
+void tst_Maintenance::keepsTheFileMode_data()
+{
+    QTest::addColumn<bool>("repair");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("compact 0640") << false << false << 0640;
+    QTest::newRow("compact 0644") << false << false << 0644;
+    QTest::newRow("repair sound 0640") << true << false << 0640;
+    QTest::newRow("repair damaged 0644") << true << true << 0644;
+    QTest::newRow("repair damaged 0640") << true << true << 0640;
+}
+
+// The rebuilt file takes the place of the database: whoever could read the
+// database before can read it after.
+void tst_Maintenance::keepsTheFileMode()
+{
+    QFETCH(bool, repair);
+    QFETCH(bool, damaged);
+    QFETCH(int, mode);
+    useDatabase(damaged ? m_damaged : fixtures::copyPreparedMain(QStringLiteral("small")));
+    QCOMPARE(::chmod(QFile::encodeName(m_db).constData(), mode_t(mode)), 0);
+    m_dialogs->answer(vbNo);
+    m_dialogs->answer(vbOK);
+    // A user's umask may take more away from new files than the database's
+    // own permissions do.
+    const mode_t umask = ::umask(077);
+    repair ? Repairdatabase() : Compactdatabase();
+    ::umask(umask);
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    QCOMPARE(iconOf(m_dialogs->shown().at(1).style), damaged ? int(vbExclamation) : int(vbInformation));
+    QVERIFY(dbfiles::checkDatabase(m_db, fixtures::kConnect).sound());
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(m_db).constData(), &st), 0);
+    QCOMPARE(QString::number(st.st_mode & 0777, 8), QString::number(mode, 8));
 }
 
 void tst_Maintenance::repairsDamagedPage()
 {
     useDatabase(m_damaged);
+    const QByteArray damaged = maintfix::digest(m_db);
+    QPlainTextEdit resultsLog;
     m_dialogs->answer(vbNo);
     m_dialogs->answer(vbOK);
-    Repairdatabase();
+    Repairdatabase(&resultsLog);
     QCOMPARE(m_dialogs->shown().size(), 2);
     QVERIFY(m_dialogs->unexpected().isEmpty());
-    QCOMPARE(m_dialogs->shown().at(1).text, QStringLiteral("The Pairweave Ultrel database was successfully repaired."));
     const dbfiles::Check c = dbfiles::checkDatabase(m_db, fixtures::kConnect, true, true);
     QCOMPARE(c.verdict, QStringLiteral("ok"));
     // The rows of the damaged page are gone, no more than what could not
     // be read; the other tables are whole.
     const qint64 links = c.rows.value(QStringLiteral("tblLinkList"));
     QVERIFY2(links > 0 && links < kDamagedLinks, qPrintable(QString::number(links)));
+
+    // The message says so, with the count, and names the kept original,
+    // which is the damaged file as it was.
+    const QStringList kept = QDir(QFileInfo(m_db).absolutePath())
+                                 .entryList({QStringLiteral("Tandrel.before-repair-*.mdb")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = QFileInfo(m_db).absoluteDir().filePath(kept.first());
+    QCOMPARE(maintfix::digest(keptPath), damaged);
+    const ShownDialog &box = m_dialogs->shown().at(1);
+    QCOMPARE(iconOf(box.style), int(vbExclamation));
+    const QString lostLine = QStringLiteral("Rows lost from tblLinkList: %1").arg(kDamagedLinks - links);
+    QVERIFY2(box.text.contains(QStringLiteral("\r\n") + lostLine + QStringLiteral("\r\n")), qPrintable(box.text));
+    QVERIFY2(!box.text.contains(QStringLiteral("successfully")), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith(QStringLiteral("The damaged original is kept as ") + keptPath + u'.'), qPrintable(box.text));
+    // The same lines in the results log.
+    const QString log = resultsLog.toPlainText();
+    QVERIFY2(log.contains(lostLine) && log.contains(keptPath), qPrintable(log));
     QCOMPARE(c.rows.value(QStringLiteral("tblMailType")), qint64(8));
     QCOMPARE(c.rows.value(QStringLiteral("tblSites")), m_bigRows.value(QStringLiteral("tblSites")));
     QVERIFY(!c.rows.isEmpty());

@@ -62,6 +62,13 @@ void typeInto(QTableView *grid, int row, const QString &text)
     QVERIFY(editor);
     editor->setText(text);
 }
+// Types as the user does, each key going to whatever has the focus then: the
+// first key typed into the grid opens the cell's editor, which takes the rest.
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+}
 } // namespace
 
 class tst_Categories : public QObject {
@@ -77,6 +84,8 @@ private slots:
     void flagOnlyForTheCurrentSite();
     void pendingRowStaysWithItsSite();
     void quotedSiteSeesOnlyItsOwn();
+    void everyTypedRowIsStored_data();
+    void everyTypedRowIsStored();
 
 private:
     // Opens the editor as the Tools menu does; act runs while it is shown.
@@ -254,6 +263,59 @@ void tst_Categories::quotedSiteSeesOnlyItsOwn()
     });
     QCOMPARE(stored(kQuoted), (QStringList{"Quoted's", "Second"}));
     QCOMPARE(stored(QStringLiteral("Say")), QStringList{"Plain's"});
+    QVERIFY(gbCategoriesChanged);
+}
+
+void tst_Categories::everyTypedRowIsStored_data()
+{
+    // How the user gets from the first new row to the second.
+    QTest::addColumn<QString>("between");
+    // Closed by the window's close button, with the second row's cell still open.
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("Add again") << "add" << false;
+    QTest::newRow("Add again, window closed") << "add" << true;
+    QTest::newRow("Return") << "return" << false;
+    QTest::newRow("Enter on the keypad, window closed") << "enter" << true;
+}
+
+// The user adds rows as he would: Add, type, then Add again or Return and
+// type the next; what he typed is stored row by row, and the grid shows the
+// category alone.
+void tst_Categories::everyTypedRowIsStored()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, closeWindow);
+    recfix::addSite(QStringLiteral("Shop"));
+    sheetfix::addCategory(QStringLiteral("Shop"), QStringLiteral("Old"));
+    gsCurrentSite = QStringLiteral("Shop");
+    open([&](frmCategories &f) {
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QTest::mouseClick(f.cmdButton[1], Qt::LeftButton);
+        QTRY_VERIFY(f.gridCategory->isEditing());
+        typeKeys(QStringLiteral("Alpha Cat"));
+        if (between == QLatin1String("add")) {
+            QTest::mouseClick(f.cmdButton[1], Qt::LeftButton);
+            QTRY_VERIFY(f.gridCategory->isEditing());
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), between == QLatin1String("enter") ? Qt::Key_Enter : Qt::Key_Return,
+                between == QLatin1String("enter") ? Qt::KeypadModifier : Qt::NoModifier);
+            // The editor closes once the key has been handled.
+            QTRY_VERIFY(!f.gridCategory->isEditing());
+        }
+        typeKeys(QStringLiteral("Beta Cat"));
+        // The site's name is not among the columns: only the category is shown.
+        QStringList shown;
+        for (int c = 0; c < f.gridModel()->columnCount(); ++c)
+            if (!f.gridCategory->isColumnHidden(c))
+                shown << f.gridModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (closeWindow)
+            f.close();
+        else
+            QTest::mouseClick(f.cmdButton[0], Qt::LeftButton);
+        QCOMPARE(shown, QStringList{QStringLiteral("Category")});
+    });
+    QCOMPARE(stored(QStringLiteral("Shop")), (QStringList{"Old", "Alpha Cat", "Beta Cat"}));
     QVERIFY(gbCategoriesChanged);
 }
 

@@ -113,6 +113,11 @@ public:
     static void CompactDatabase(const QString &source, const QString &destination,
         const QString &locale = {}, int options = 0, const QString &connect = {});
 
+    // The same for a repair: checks the source in full first and compacts
+    // it only when the check finds nothing wrong. Returns the check's answer:
+    // "ok" when the destination was written; otherwise none was.
+    static QString CompactIfSound(const QString &source, const QString &destination, const QString &connect);
+
     // Rows of one table that a repair could not read back.
     struct RepairLoss {
         QString table;
@@ -120,6 +125,8 @@ public:
         // Part of the table could not be read at all, so rows beyond these
         // may be gone without a trace.
         bool uncounted = false;
+        // "Rows lost from tblLinkList: 12", the line the repair's verdict ends with.
+        QString text() const;
     };
 
     // Checks the file and rebuilds every row that can still be read into a
@@ -128,8 +135,19 @@ public:
     // and checked; until then the original stays where it is. An encrypted
     // file needs its connect string. Returns the text of the integrity check
     // ("ok" for a sound file), followed by a line per table that lost rows.
+    // When rows were lost the damaged original stays beside the repaired
+    // file under the name KeepBeforeRepair gives it (kept: that name), for
+    // whatever can still be got out of it by other means; nothing here ever
+    // removes it. The new file takes the original's permissions.
     static QString RepairDatabase(const QString &path, const QString &connect = {});
-    static QString RepairDatabase(const QString &path, const QString &connect, QVector<RepairLoss> *losses);
+    static QString RepairDatabase(const QString &path, const QString &connect, QVector<RepairLoss> *losses,
+        QString *kept = nullptr);
+    // Gives file a name beside original that says it is the damaged original
+    // of a repair: Tandrel.mdb gives Tandrel.before-repair-20270101-221500.mdb
+    // (and "-2" and so on after the time when that name is taken). An existing
+    // file is never replaced. moved: file loses its own name; otherwise it
+    // keeps it and the new name is a second link. Returns the new name.
+    static QString KeepBeforeRepair(const QString &file, const QString &original, bool moved);
 
     // The password part of a connect string (";pwd=secret" gives "secret").
     static QString passwordOf(const QString &connect);

@@ -8,6 +8,8 @@
 #include "platform/dao/Impl.h"
 #include "platform/runtime/VbError.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dao {
@@ -25,14 +28,29 @@ using namespace detail;
 
 namespace {
 
-// A new, empty file beside target, under a name no other file has.
-QString freshFileBeside(const QString &target, const char *what)
+// The permission bits of a file, or -1 when it cannot be read.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+// A new, empty file beside target, under a name no other file has. The new
+// file is to take the place of likeFile, so it gets that file's permission
+// bits rather than the owner-only ones a unique file is made with: a
+// database the user shares with his group stays shared.
+QString freshFileBeside(const QString &target, const char *what, const QString &likeFile)
 {
     QByteArray name = QFile::encodeName(target) + '.' + what + "-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         vb::raise(err::CannotOpenFile, QStringLiteral("No file can be created beside '%1'.").arg(target),
             QStringLiteral("DAO"));
+    const int mode = modeOf(likeFile);
+    if (mode >= 0)
+        ::fchmod(fd, mode_t(mode));
     ::close(fd);
     return QFile::decodeName(name);
 }
@@ -126,18 +144,31 @@ qint64 rowCount(Connection &c, const QString &table)
     return st.int64(0);
 }
 
-// Opens a finished copy with the key and checks it: the check must pass and
-// every table must hold the rows written into it. A compacted copy's indexes
-// were just built by the engine from its own tables, so the quick check
-// (every page read back with the key, every tree walked) serves there; a
-// repaired copy gets the full one.
+[[noreturn]] void failedCheck(const QString &verdict)
+{
+    vb::raise(err::EngineError, QStringLiteral("The new file failed its check: %1").arg(verdict), QStringLiteral("DAO"));
+}
+
+// Opens a finished copy with the key and checks it: every table must hold
+// the rows written into it, and the file every page it counts. full: the
+// integrity check too, every page read back with the key (a repaired copy);
+// a compacted copy's trees were walked by the quick check in the connection
+// that wrote them, while its pages were still at hand there.
 void checkCopy(const QString &path, const QString &password, const QHash<QString, qint64> &expected, bool full)
 {
     Connection c(openKeyed(path, true, password, true), path);
-    const QString verdict = integrityCheck(c, full);
-    if (verdict != QLatin1String("ok"))
-        vb::raise(err::EngineError, QStringLiteral("The new file failed its check: %1").arg(verdict),
-            QStringLiteral("DAO"));
+    if (full) {
+        const QString verdict = integrityCheck(c, true);
+        if (verdict != QLatin1String("ok"))
+            failedCheck(verdict);
+    }
+    const auto pragma = [&](const char *name) {
+        Stmt st = c.prepare(QStringLiteral("PRAGMA ") + QLatin1String(name));
+        st.step();
+        return st.int64(0);
+    };
+    if (QFileInfo(path).size() < pragma("page_count") * pragma("page_size"))
+        failedCheck(QStringLiteral("the file is shorter than its pages."));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const qint64 n = rowCount(c, it.key());
         if (n != it.value())
@@ -172,6 +203,87 @@ bool isConstraint(const vb::VbError &e)
 {
     return e.number() == vb::err::DuplicateKey || e.number() == err::NullNotAllowed
         || (e.number() == err::EngineError && e.description().startsWith(QLatin1String("A rule of the table")));
+}
+
+// A cache of as many pages as the main database has, up to a limit: enough
+// to keep a whole database of some hundred thousand links at hand.
+qint64 cachePagesFor(Connection &c)
+{
+    Stmt st = c.prepare(QStringLiteral("PRAGMA main.page_count"));
+    st.step();
+    return std::min<qint64>(st.int64(0) + 1024, 131072);
+}
+
+// Copies the schema and every row of the main database into the attached,
+// empty schema to, as the engine's own export does, but faster: the tables
+// and their rows first, each index only then (built from its table in one
+// sort, not kept up row by row as the rows arrive), all of it in one
+// transaction, with the sorts in memory. Nobody sees the copy before it is
+// checked, so its journal stays in memory and nothing waits for the disk.
+void copyInto(Connection &c, const QString &to)
+{
+    // The copy's cache holds all of it (up to a limit), so that building
+    // the indexes and the check afterwards find its pages at hand instead
+    // of reading and decrypting them again.
+    c.exec(QStringLiteral("PRAGMA %1.journal_mode = MEMORY; PRAGMA %1.synchronous = OFF; "
+                          "PRAGMA %1.cache_size = %2; PRAGMA temp_store = MEMORY")
+               .arg(to)
+               .arg(cachePagesFor(c)));
+    // The engine keeps every schema text with its opening words in one
+    // spelling, so the object's name starts right after them; a prefix with
+    // the schema's name puts the object there.
+    const auto statements = [&](const QString &select) {
+        QStringList out;
+        Stmt st = c.prepare(select.arg(to));
+        while (st.step())
+            out << st.text(0);
+        return out;
+    };
+    const QString notInternal = QStringLiteral(" AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    const QStringList tables = statements(QStringLiteral(
+        "SELECT 'CREATE TABLE %1.' || substr(sql, 14) FROM main.sqlite_master WHERE type = 'table' AND rootpage > 0")
+        + notInternal);
+    const QStringList rows = statements(QStringLiteral(
+        "SELECT 'INSERT INTO %1.' || quote(name) || ' SELECT * FROM main.' || quote(name) "
+        "FROM main.sqlite_master WHERE type = 'table' AND rootpage > 0") + notInternal);
+    const QStringList indexes = statements(QStringLiteral(
+        "SELECT CASE WHEN sql LIKE 'CREATE UNIQUE INDEX %' THEN 'CREATE UNIQUE INDEX %1.' || substr(sql, 21) "
+        "ELSE 'CREATE INDEX %1.' || substr(sql, 14) END "
+        "FROM main.sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+    const QStringList others = statements(QStringLiteral(
+        "SELECT CASE type WHEN 'view' THEN 'CREATE VIEW %1.' || substr(sql, 13) "
+        "ELSE 'CREATE TRIGGER %1.' || substr(sql, 16) END "
+        "FROM main.sqlite_master WHERE type IN ('view', 'trigger') AND sql IS NOT NULL"));
+    bool sequence = false;
+    {
+        Stmt st = c.prepare(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"));
+        sequence = st.step();
+    }
+    c.exec(QStringLiteral("BEGIN"));
+    try {
+        for (const QStringList *group : {&tables, &rows})
+            for (const QString &sql : *group)
+                c.exec(sql);
+        if (sequence)
+            c.exec(QStringLiteral("DELETE FROM %1.sqlite_sequence; INSERT INTO %1.sqlite_sequence SELECT * FROM main.sqlite_sequence")
+                       .arg(to));
+        for (const QStringList *group : {&indexes, &others})
+            for (const QString &sql : *group)
+                c.exec(sql);
+        c.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (!sqlite3_get_autocommit(c.db()))
+            c.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    QStringList lines;
+    {
+        Stmt st = c.prepare(QStringLiteral("PRAGMA %1.quick_check").arg(to));
+        while (st.step())
+            lines << st.text(0);
+    }
+    if (lines != QStringList{QStringLiteral("ok")})
+        failedCheck(lines.join(u'\n'));
 }
 
 // ---- reading past damage ------------------------------------------------
@@ -365,26 +477,35 @@ Salvage salvageTable(Connection &reader, Connection &writer, const QString &tabl
 
 } // namespace
 
-void DBEngine::CompactDatabase(const QString &source, const QString &destination, const QString &, int,
-    const QString &connect)
+namespace {
+
+// The compaction itself. verdict: the source is first checked in full, and
+// compacted only when the check finds nothing wrong (its answer goes to
+// verdict either way); its pages then stay in the cache for the copy, which
+// so reads and decrypts none of them again. True when the copy was made.
+bool compactFile(const QString &source, const QString &destination, const QString &connect, QString *verdict)
 {
     if (QFileInfo::exists(destination))
         destinationExists(destination);
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(destination).absoluteFilePath())
         destinationExists(destination);
-    const QString password = passwordOf(connect);
+    const QString password = DBEngine::passwordOf(connect);
     // Read-write: a read-only connection could not write the attached copy.
     Connection c(openKeyed(source, false, password, true), source);
-    const QString fresh = freshFileBeside(destination, "compact");
+    if (verdict) {
+        c.exec(QStringLiteral("PRAGMA main.cache_size = %1").arg(cachePagesFor(c)));
+        *verdict = integrityCheck(c, true);
+        if (*verdict != QLatin1String("ok"))
+            return false;
+    }
+    const QString fresh = freshFileBeside(destination, "compact", source);
     try {
         QHash<QString, qint64> counts;
         for (const QString &t : userTables(c))
             counts.insert(t, rowCount(c, t));
         // The attached file takes the main database's key.
         attach(c, fresh, QStringLiteral("pw_compact"), nullptr);
-        // Nobody sees the copy before it is checked: its journal can stay in memory.
-        c.exec(QStringLiteral("PRAGMA pw_compact.journal_mode = MEMORY; PRAGMA pw_compact.synchronous = OFF"));
-        c.exec(QStringLiteral("SELECT sqlcipher_export('pw_compact')"));
+        copyInto(c, QStringLiteral("pw_compact"));
         c.exec(QStringLiteral("DETACH DATABASE pw_compact"));
         c.close();
         checkCopy(fresh, password, counts, false);
@@ -396,6 +517,22 @@ void DBEngine::CompactDatabase(const QString &source, const QString &destination
         removeFile(fresh);
         throw;
     }
+    return true;
+}
+
+} // namespace
+
+void DBEngine::CompactDatabase(const QString &source, const QString &destination, const QString &, int,
+    const QString &connect)
+{
+    compactFile(source, destination, connect, nullptr);
+}
+
+QString DBEngine::CompactIfSound(const QString &source, const QString &destination, const QString &connect)
+{
+    QString verdict;
+    compactFile(source, destination, connect, &verdict);
+    return verdict;
 }
 
 QString DBEngine::RepairDatabase(const QString &path, const QString &connect)
@@ -403,7 +540,40 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect)
     return RepairDatabase(path, connect, nullptr);
 }
 
-QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QVector<RepairLoss> *losses)
+QString DBEngine::RepairLoss::text() const
+{
+    return QStringLiteral("Rows lost from %1: %2%3").arg(table, uncounted ? QStringLiteral("at least ") : QString()).arg(rows);
+}
+
+QString DBEngine::KeepBeforeRepair(const QString &file, const QString &original, bool moved)
+{
+    const QFileInfo fi(original);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = fi.suffix().isEmpty() ? QString() : u'.' + fi.suffix();
+    const QByteArray from = QFile::encodeName(file);
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".before-repair-") + stamp
+            + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + suffix);
+        const QByteArray to = QFile::encodeName(name);
+        if (moved) {
+            try {
+                renameNoReplace(file, name);
+                return name;
+            } catch (const vb::VbError &e) {
+                if (e.number() != err::DatabaseExists)
+                    throw;
+            }
+        } else if (::link(from.constData(), to.constData()) == 0) {
+            return name;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    vb::raise(vb::err::PathFileAccess, QStringLiteral("The damaged original '%1' cannot be kept beside it.").arg(original),
+        QStringLiteral("DAO"));
+}
+
+QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QVector<RepairLoss> *losses, QString *kept)
 {
     const QString password = passwordOf(connect);
     // Refuses a missing file, one that is no database of ours and the wrong
@@ -411,7 +581,7 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QV
     // left open is rolled back first. It reads past damage later on.
     Connection reader(openKeyed(path, false, password, true), path);
     QVector<RepairLoss> lost;
-    const QString fresh = freshFileBeside(path, "repair");
+    const QString fresh = freshFileBeside(path, "repair", path);
     QString verdict;
     try {
         QHash<QString, qint64> copied;
@@ -504,31 +674,47 @@ QString DBEngine::RepairDatabase(const QString &path, const QString &connect, QV
         syncFile(fresh);
 
         // The original stays reachable under a backup name until the checked
-        // copy holds its name; only then does it go.
-        const QString backup = freshFileBeside(path, "before-repair");
-        QFile::remove(backup);
-        const QByteArray original = QFile::encodeName(path), kept = QFile::encodeName(backup);
-        const bool linked = ::link(original.constData(), kept.constData()) == 0;
-        if (!linked && ::rename(original.constData(), kept.constData()) != 0)
-            cannotPlace(path);
+        // copy holds its name; it goes only when nothing of it was lost.
+        QString backup;
+        if (lost.isEmpty()) {
+            backup = freshFileBeside(path, "before-repair", path);
+            QFile::remove(backup);
+        }
+        const QByteArray original = QFile::encodeName(path);
+        bool linked = false;
+        if (!lost.isEmpty()) {
+            try {
+                backup = KeepBeforeRepair(path, path, false);
+                linked = true;
+            } catch (const vb::VbError &) {
+                // No second link possible here: the original moves instead.
+                backup = KeepBeforeRepair(path, path, true);
+            }
+        } else {
+            linked = ::link(original.constData(), QFile::encodeName(backup).constData()) == 0;
+            if (!linked && ::rename(original.constData(), QFile::encodeName(backup).constData()) != 0)
+                cannotPlace(path);
+        }
+        const QByteArray keptName = QFile::encodeName(backup);
         if (::rename(QFile::encodeName(fresh).constData(), original.constData()) != 0) {
             if (!linked)
-                ::rename(kept.constData(), original.constData());
+                ::rename(keptName.constData(), original.constData());
             else
-                ::unlink(kept.constData());
+                ::unlink(keptName.constData());
             cannotPlace(path);
         }
         syncFolderOf(path);
-        ::unlink(kept.constData());
+        if (lost.isEmpty())
+            ::unlink(keptName.constData());
+        else if (kept)
+            *kept = backup;
     } catch (...) {
         removeFile(fresh);
         throw;
     }
 
     for (const RepairLoss &l : std::as_const(lost))
-        verdict += QStringLiteral("\nRows lost from %1: %2%3")
-                       .arg(l.table, l.uncounted ? QStringLiteral("at least ") : QString())
-                       .arg(l.rows);
+        verdict += u'\n' + l.text();
     if (losses)
         *losses = lost;
     return verdict;

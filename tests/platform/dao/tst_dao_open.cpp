@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace fixtures;
@@ -598,10 +599,35 @@ private slots:
             for (const QString &s : awkwardSiteNames())
                 addSiteWithLinks(db, s);
             db.Execute(QStringLiteral("DELETE FROM tblLinkList WHERE Status = 5"));
+            // Kinds of schema objects the prepared database does not have.
+            db.Execute(QStringLiteral("CREATE VIEW vwActive AS SELECT ID, Title FROM tblLinkList WHERE Status = 1"));
+            db.Execute(QStringLiteral("CREATE TRIGGER trgTitle AFTER UPDATE OF Title ON tblLinkList "
+                                      "BEGIN UPDATE tblLinkList SET Comments = 'renamed' WHERE ID = new.ID; END"));
+            db.Execute(QStringLiteral("CREATE UNIQUE INDEX idxLinkHome ON tblLinkList (HomePage, ID)"));
             db.Close();
         }
         const QString out = QFileInfo(path).absolutePath() + QStringLiteral("/_Tandrel.mdb");
         dao::DBEngine::CompactDatabase(path, out, QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0"), 0, kConnect);
+        // Every table, index, view and trigger, with its text, the key
+        // counters and every row come across, and the copy is sound.
+        const auto dump = [](const QString &file) {
+            QProcess cli;
+            cli.start(QStringLiteral("sqlcipher"), {file});
+            cli.write("PRAGMA key = 'VazoZoda';\n"
+                      "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name;\n"
+                      "SELECT * FROM sqlite_sequence ORDER BY name;\n"
+                      "SELECT * FROM tblLinkList ORDER BY ID;\n"
+                      "SELECT * FROM pw_queries ORDER BY name;\n"
+                      "PRAGMA integrity_check;\n");
+            cli.closeWriteChannel();
+            cli.waitForFinished(30000);
+            return QString::fromUtf8(cli.readAllStandardOutput());
+        };
+        const QString before = dump(path), after = dump(out);
+        QVERIFY(before.contains(QStringLiteral("trigger|trgTitle|tblLinkList|CREATE TRIGGER trgTitle")));
+        QVERIFY(before.contains(QStringLiteral("view|vwActive|vwActive|CREATE VIEW vwActive")));
+        QVERIFY(before.endsWith(QStringLiteral("\nok\n")));
+        QCOMPARE(after, before);
         QCOMPARE(PW_ERROR_OF(dao::DBEngine::CompactDatabase(path, out, {}, 0, kConnect)), dao::err::DatabaseExists);
         QCOMPARE(PW_ERROR_OF(ws.OpenDatabase(out, false, false, QStringLiteral(";pwd=other"))), int(vb::err::WrongPassword));
         dao::Database db = open(out);
@@ -672,8 +698,10 @@ private slots:
             f.seek((from + to) / 2);
             f.write(QByteArray(8, '\x5a'));
         }
+        const QByteArray damaged = fileDigest(path);
         QVector<dao::DBEngine::RepairLoss> losses;
-        const QString verdict = dao::DBEngine::RepairDatabase(path, kConnect, &losses);
+        QString keptOriginal;
+        const QString verdict = dao::DBEngine::RepairDatabase(path, kConnect, &losses, &keptOriginal);
         QCOMPARE(verdict.startsWith(QLatin1String("ok")), damage == QLatin1String("none"));
 
         dao::Database db = open(path);
@@ -708,8 +736,22 @@ private slots:
                 QVERIFY(losses[0].uncounted); // no index tells how many the page held
             }
         }
-        // No backup or scratch file stays beside it.
-        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"Tandrel.mdb"});
+        // No scratch file stays beside it; when rows were lost, the damaged
+        // original does, as it was, under a name that says what it is.
+        const QStringList files = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
+        if (losses.isEmpty()) {
+            QCOMPARE(files, QStringList{"Tandrel.mdb"});
+            QVERIFY(keptOriginal.isEmpty());
+        } else {
+            QCOMPARE(files.size(), 2);
+            QCOMPARE(QFileInfo(keptOriginal).absolutePath(), QFileInfo(path).absolutePath());
+            QVERIFY2(QRegularExpression(QStringLiteral("^Tandrel\\.before-repair-\\d{8}-\\d{6}\\.mdb$"))
+                         .match(QFileInfo(keptOriginal).fileName())
+                         .hasMatch(),
+                qPrintable(keptOriginal));
+            QVERIFY(files.contains(QFileInfo(keptOriginal).fileName()));
+            QCOMPARE(fileDigest(keptOriginal), damaged);
+        }
         QVERIFY(fileDigest(path) != before || damage == QLatin1String("none"));
         QCOMPARE(dao::DBEngine::RepairDatabase(path, kConnect), QStringLiteral("ok"));
     }
