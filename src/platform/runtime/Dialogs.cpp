@@ -1,6 +1,7 @@
 #include "platform/runtime/Dialogs.h"
 
 #include "platform/runtime/App.h"
+#include "platform/runtime/Events.h"
 
 #include <QPointer>
 #include <QApplication>
@@ -129,6 +130,8 @@ bool ScriptedDialogs::printerSetup(QPrinter *printer)
 
 int ScriptedDialogs::runModal(QDialog &dlg)
 {
+    // The caller is held here as it would be in the window's modal loop.
+    WaitScope modal;
     const auto a = next({DialogKind::Window, dlg.objectName(), dlg.windowTitle(), 0, {}});
     dlg.setResult(QDialog::Rejected);
     // A window may unload (and so destroy) itself while it is shown, as

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace vb {
 
 namespace {
@@ -24,6 +26,9 @@ struct Registry {
     QSet<const QWidget *> unloading;
     std::function<void()> quitHook;
     bool quitCheckPending = false;
+    // Unloads waiting for the program to come back to rest, with their modes.
+    QList<QPair<QPointer<QWidget>, int>> atRest;
+    bool atRestCheckPending = false;
     CloseFilter filter;
 
     void prune()
@@ -72,6 +77,25 @@ void scheduleQuitCheck()
         return;
     r.quitCheckPending = true;
     QMetaObject::invokeMethod(QCoreApplication::instance(), &quitCheck, Qt::QueuedConnection);
+}
+
+// How often a waiting unload looks whether the command under way has
+// returned; short enough that the close follows at once to the eye.
+constexpr int kAtRestPollMs = 20;
+
+void atRestCheck()
+{
+    Registry &r = reg();
+    r.atRestCheckPending = false;
+    if (!AtRest()) {
+        r.atRestCheckPending = true;
+        QTimer::singleShot(kAtRestPollMs, QCoreApplication::instance(), &atRestCheck);
+        return;
+    }
+    const auto due = std::exchange(r.atRest, {});
+    for (const auto &[form, mode] : due)
+        if (form && Forms::isLoaded(form))
+            Forms::Unload(form, mode);
 }
 
 bool CloseFilter::eventFilter(QObject *watched, QEvent *event)
@@ -147,6 +171,21 @@ bool Forms::Unload(QWidget *form, int unloadMode)
     if (r.forms.isEmpty())
         scheduleQuitCheck();
     return true;
+}
+
+void Forms::unloadAtRest(QWidget *form, int unloadMode)
+{
+    Registry &r = reg();
+    if (!form || !QCoreApplication::instance())
+        return;
+    for (const auto &waiting : r.atRest)
+        if (waiting.first == form)
+            return;
+    r.atRest.append({form, unloadMode});
+    if (r.atRestCheckPending)
+        return;
+    r.atRestCheckPending = true;
+    QTimer::singleShot(kAtRestPollMs, QCoreApplication::instance(), &atRestCheck);
 }
 
 int Forms::Count()
