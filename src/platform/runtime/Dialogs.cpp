@@ -2,6 +2,7 @@
 
 #include "platform/runtime/App.h"
 #include "platform/runtime/Events.h"
+#include "platform/runtime/Forms.h"
 
 #include <QPointer>
 #include <QApplication>
@@ -41,7 +42,16 @@ QWidget *dialogParent()
     QWidget *w = QApplication::activeModalWidget();
     if (!w)
         w = QApplication::activeWindow();
-    return w;
+    if (w)
+        return w;
+    // No window has the focus (none was activated yet, or another program
+    // has it): the box still belongs to the program's window in front, the
+    // last one loaded that is shown.
+    const QList<QWidget *> loaded = Forms::all();
+    for (auto it = loaded.crbegin(); it != loaded.crend(); ++it)
+        if ((*it)->isVisible() && !(*it)->isMinimized())
+            return *it;
+    return nullptr;
 }
 
 int MsgBox(const QString &prompt, int style, const QString &title)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -14,6 +15,10 @@
 namespace vb {
 
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="pairweave.forms.debug=true"): tells
+// when an unload was put off, which a driver of the built program waits on.
+Q_LOGGING_CATEGORY(lcForms, "pairweave.forms", QtWarningMsg)
 
 // Catches the user's close of a form's window and turns it into an unload.
 class CloseFilter : public QObject {
@@ -182,6 +187,7 @@ void Forms::unloadAtRest(QWidget *form, int unloadMode)
         if (waiting.first == form)
             return;
     r.atRest.append({form, unloadMode});
+    qCDebug(lcForms, "unload of %s put off until the command under way has returned", qPrintable(form->objectName()));
     if (r.atRestCheckPending)
         return;
     r.atRestCheckPending = true;

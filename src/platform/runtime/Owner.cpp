@@ -1,6 +1,9 @@
 #include "platform/runtime/Owner.h"
 
 #include <QApplication>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <QWindow>
 
@@ -33,6 +36,27 @@ QWidget *ownerOf(const QWidget *window)
         if (candidate->windowHandle() == parent)
             return candidate;
     return nullptr;
+}
+
+QWidget *topOwner(QWidget *window)
+{
+    // Bounded, so that an ownership cycle cannot hang the caller.
+    for (int depth = 0; window && depth < 32; ++depth) {
+        QWidget *owner = ownerOf(window);
+        if (!owner)
+            break;
+        window = owner;
+    }
+    return window;
+}
+
+QPoint centredOn(const QRect &over, const QSize &size, const QRect &area)
+{
+    int x = over.left() + (over.width() - size.width()) / 2;
+    int y = over.top() + (over.height() - size.height()) / 2;
+    x = qMax(area.left(), qMin(x, area.right() + 1 - size.width()));
+    y = qMax(area.top(), qMin(y, area.bottom() + 1 - size.height()));
+    return {x, y};
 }
 
 } // namespace vb
