@@ -105,6 +105,9 @@ struct Watcher {
     bool databaseStayed = false;
     bool closedByEscape = false;
 
+    // How the main window is closed: by the user, unless told otherwise.
+    std::function<void(frmMain &)> closeMain = [](frmMain &m) { m.close(); };
+
     explicit Watcher(const QString &name) : target(name)
     {
         timer = new QTimer(qApp);
@@ -158,7 +161,7 @@ struct Watcher {
         frame = window->frameGeometry();
         if (QWidget *o = ownerOf(window))
             ownerFrame = o->frameGeometry();
-        main->close();
+        closeMain(*main);
         mainStayed = Forms::isLoaded(main);
         databaseStayed = gDB.isOpen();
         escapedAt = ticks;
@@ -195,6 +198,8 @@ private slots:
     void cleanup();
     void closeWhileAWindowIsOpen_data();
     void closeWhileAWindowIsOpen();
+    void endOfProgramWhileAWindowIsOpen_data();
+    void endOfProgramWhileAWindowIsOpen();
     void helpFromTheTipsWindowCanBeUsed();
 
 private:
@@ -323,6 +328,40 @@ void tst_OwnedWindows::closeWhileAWindowIsOpen()
 
     // Once the command has returned, the close goes through and the program
     // ends, with nothing lost and nothing reported.
+    QTRY_VERIFY(!Forms::isLoaded(main));
+    QTRY_COMPARE(m_quits, 1);
+    QVERIFY(!gDB.isOpen());
+    QVERIFY(!QFile::exists(App::PathOf(QStringLiteral("Error.log"))));
+    QCOMPARE(countRows(m_db), before);
+}
+
+void tst_OwnedWindows::endOfProgramWhileAWindowIsOpen_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("site sheet") << "SitesMenuElement_1" << "frmSites";
+    QTest::newRow("link sheet") << "LinkMenuElement_1" << "frmLinks";
+    QTest::newRow("options") << "ToolsMenuElement_8" << "frmOptions";
+}
+
+// The end-program answer to an error (ExitProgram) given while a window is
+// open over the main window ends the program once that window's command
+// has returned, not under it.
+void tst_OwnedWindows::endOfProgramWhileAWindowIsOpen()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    const Counts before = countRows(m_db);
+    Watcher watch(window);
+    watch.closeMain = [](frmMain &) { ExitProgram(); };
+    start(false);
+    QPointer<frmMain> main = mainWindow();
+    QVERIFY(main);
+    main->findChild<QAction *>(item)->trigger();
+    QVERIFY(watch.found);
+    QVERIFY(watch.mainStayed);
+    QVERIFY(watch.databaseStayed);
+    QVERIFY(watch.closedByEscape);
     QTRY_VERIFY(!Forms::isLoaded(main));
     QTRY_COMPARE(m_quits, 1);
     QVERIFY(!gDB.isOpen());
