@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core tango-icon-theme
   python3 python3-aiosmtpd python3-doc python3-lxml tidy
   xvfb xauth imagemagick poppler-utils
+  openbox xdotool wmctrl x11-utils python3-xlib
 )
 
 missing=()

@@ -28,7 +28,8 @@ void continuePastTheRuleCheck()
 
 void runAtStartIfAsked()
 {
-    const QString name = qEnvironmentVariable("PW_RUN_AT_START").trimmed().toLower();
+    const QString given = qEnvironmentVariable("PW_RUN_AT_START").trimmed();
+    const QString name = given.toLower();
     if (name.isEmpty())
         return;
     // File menu items by name.
@@ -41,16 +42,17 @@ void runAtStartIfAsked()
     for (const Item &i : items)
         if (name == QLatin1String(i.name))
             index = i.index;
-    QTimer::singleShot(0, qApp, [index] {
+    QTimer::singleShot(0, qApp, [index, given] {
         auto *w = qobject_cast<frmMain *>(vb::Forms::byName(QStringLiteral("frmMain")));
         if (!w)
             return;
         if (index == 2)
             continuePastTheRuleCheck();
+        QAction *item = index >= 0 ? w->ServicesMenuElement[size_t(index)] : w->findChild<QAction *>(given);
         // Through the menu item, as the user would choose it: a command
         // that is not installed stays disabled and runs nothing.
-        if (index >= 0 && w->ServicesMenuElement[size_t(index)]->isEnabled())
-            w->ServicesMenuElement[size_t(index)]->trigger();
+        if (item && item->isEnabled())
+            item->trigger();
         if (vb::Forms::isLoaded(w))
             vb::Forms::Unload(w);
     });

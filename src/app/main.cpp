@@ -6,6 +6,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
 
 #include <QApplication>
@@ -25,5 +26,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("PW_EXIT_AFTER_START"))
         reportStartAndQuit();
     runAtStartIfAsked();
-    return QApplication::exec();
+    return vb::RunMainLoop();
 }

@@ -519,14 +519,18 @@ void frmMain::setWindowStateSetting()
                                                       : QStringLiteral("0");
 }
 
-void frmMain::Form_QueryUnload(bool &cancel, int)
+void frmMain::Form_QueryUnload(bool &cancel, int unloadMode)
 {
-    if (m_busy->running()) {
-        // A run is under way: ask it to stop and close once it has
-        // returned, so nothing it uses goes away under it.
-        gbStopRequested = true;
-        m_closeAfterRun = true;
+    if (m_busy->running() || !vb::AtRest()) {
+        // A command is under way: a run, a sheet, a dialog, or a handler
+        // waiting on events. The close would release what it works on (the
+        // record objects, the recordsets, the database, this window) while
+        // it still runs, so the window closes once it has returned; a run is
+        // asked to stop first.
+        if (m_busy->running())
+            gbStopRequested = true;
         cancel = true;
+        vb::Forms::unloadAtRest(this, unloadMode);
         return;
     }
     core::Trap quiet = core::Trap::quiet();
@@ -551,15 +555,4 @@ void frmMain::Form_QueryUnload(bool &cancel, int)
     });
     quiet(8, [this] { setWindowStateSetting(); });
     quiet(9, [] { ShutdownProgram(gbExiting); });
-}
-
-void frmMain::closeIfAsked()
-{
-    if (!m_closeAfterRun || m_busy->running())
-        return;
-    m_closeAfterRun = false;
-    QTimer::singleShot(0, this, [this] {
-        if (vb::Forms::isLoaded(this))
-            vb::Forms::Unload(this);
-    });
 }

@@ -299,9 +299,6 @@ private:
     void runMenuItem(const commandtable::Command &command);
     void runLinkTest();
     void runMail(bool preview);
-    // Closes the window once a run that was under way when the user closed
-    // it has returned.
-    void closeIfAsked();
     void placeOnScreen();
     void setWindowStateSetting();
 
@@ -327,7 +324,6 @@ private:
     int m_logoFrame = 0;
     int m_logoPicture = 1;
     bool m_loadFinished = false;
-    bool m_closeAfterRun = false;
     bool m_minimisedAtStart = false;
     bool m_mouseOnTree = false;
     bool m_trackResize = false;

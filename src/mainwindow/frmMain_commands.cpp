@@ -254,7 +254,6 @@ void frmMain::ServicesMenuElement_Click(int Index)
                 }
                 if (added)
                     SelectSite(gsCurrentSite);
-                closeIfAsked();
             } else if (Index == 5 && c.exportLinks) {
                 c.exportLinks(gsCurrentSite);
             } else if (Index == 7 && c.siteReport) {
@@ -295,7 +294,6 @@ void frmMain::runLinkTest()
                 objHTTP->CheckLinks();
         });
     }
-    closeIfAsked();
 }
 
 void frmMain::runMail(bool preview)
@@ -317,7 +315,6 @@ void frmMain::runMail(bool preview)
     }
     if (preview)
         quiet(3, [this] { rebindLinkGrid(); });
-    closeIfAsked();
 }
 
 void frmMain::ToolsMenuElement_Click(int Index)

@@ -7,6 +7,7 @@
 #include "platform/runtime/VbError.h"
 #include "platform/dao/Recordset.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Owner.h"
 #include "platform/runtime/TextBox.h"
 
 #include <QEvent>
@@ -37,7 +38,8 @@ constexpr std::array<ButtonSpec, 6> kButtons{{
 
 PropertySheet::PropertySheet(const QString &formName, const QString &buttonArray, const QString &title,
     const QString &keyBoxName, int keyLength, int helpContext, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_title(title), m_buttonArray(buttonArray), m_helpContext(helpContext)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_title(title), m_buttonArray(buttonArray), m_helpContext(helpContext)
 {
     setObjectName(formName);
     setWindowTitle(title);
@@ -82,8 +84,9 @@ PropertySheet::PropertySheet(const QString &formName, const QString &buttonArray
 
 PropertySheet::~PropertySheet() = default;
 
-void PropertySheet::Load()
+void PropertySheet::Load(QWidget *owner)
 {
+    vb::setOwner(this, owner);
     vb::Forms::Load(this);
     Form_Load();
 }
@@ -315,9 +318,11 @@ void PropertySheet::Form_QueryUnload(bool &cancel, int unloadMode)
     });
 }
 
+void PropertySheet::reject() { buttons_Click(btnCancel); }
+
 bool PropertySheet::event(QEvent *e)
 {
-    const bool handled = QWidget::event(e);
+    const bool handled = QDialog::event(e);
     if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
         Q_EMIT sheetStateChanged();
     return handled;

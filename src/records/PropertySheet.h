@@ -2,9 +2,9 @@
 
 #include "platform/runtime/Forms.h"
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 #include <array>
 
 class QLabel;
@@ -31,7 +31,11 @@ class LineBox;
 // the module its errors are reported under), builds its pages into body(),
 // and implements Display, ClearForNew, ValidateInput, writeRecord and
 // records(). Its edit handlers call markChanged().
-class PropertySheet : public QWidget, public vb::FormHooks {
+//
+// A sheet is a modeless dialog window owned by the window that opened it
+// (kept above it by the window manager, no task-bar entry of its own), and
+// it stays usable while that window is disabled. Escape is Cancel.
+class PropertySheet : public QDialog, public vb::FormHooks {
     Q_OBJECT
 public:
     // The button array, by index.
@@ -46,9 +50,10 @@ public:
         int keyLength, int helpContext, QWidget *parent = nullptr);
     ~PropertySheet() override;
 
-    // Loads the sheet: registers it among the program's windows and runs its
-    // load, which shows it (showSheet) and so runs its first activation.
-    void Load();
+    // Loads the sheet as a window owned by owner: registers it among the
+    // program's windows and runs its load, which shows it (showSheet) and so
+    // runs its first activation.
+    void Load(QWidget *owner = nullptr);
 
     // The text of the hidden key box.
     QString keyText() const;
@@ -64,6 +69,8 @@ public:
 
     // The close question: asks before unsaved changes are left.
     void Form_QueryUnload(bool &cancel, int unloadMode) override;
+    // Escape: the Cancel button.
+    void reject() override;
 
     // The save question and the notices at either end, as shown.
     static QString saveQuestionText();

@@ -30,7 +30,7 @@ void clsLinks::LinkProperties(qint32 &lLink)
         PropertySheet *sheet = m_sheets ? m_sheets->createSheet() : nullptr;
         if (!sheet)
             vb::raise(vb::err::ObjectNotSet);
-        sheet->Load();
+        sheet->Load(m_owner);
     });
 
     bool done = false;

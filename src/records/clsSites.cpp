@@ -29,7 +29,7 @@ void clsSites::SiteProperties(QString &sSite)
         PropertySheet *sheet = m_sheets ? m_sheets->createSheet() : nullptr;
         if (!sheet)
             vb::raise(vb::err::ObjectNotSet);
-        sheet->Load();
+        sheet->Load(m_owner);
     });
 
     bool done = false;

@@ -1,6 +1,8 @@
 #include "platform/runtime/Dialogs.h"
 
 #include "platform/runtime/App.h"
+#include "platform/runtime/Events.h"
+#include "platform/runtime/Forms.h"
 #include "platform/runtime/PrinterSetupDialog.h"
 
 #include <QPointer>
@@ -41,7 +43,16 @@ QWidget *dialogParent()
     QWidget *w = QApplication::activeModalWidget();
     if (!w)
         w = QApplication::activeWindow();
-    return w;
+    if (w)
+        return w;
+    // No window has the focus (none was activated yet, or another program
+    // has it): the box still belongs to the program's window in front, the
+    // last one loaded that is shown.
+    const QList<QWidget *> loaded = Forms::all();
+    for (auto it = loaded.crbegin(); it != loaded.crend(); ++it)
+        if ((*it)->isVisible() && !(*it)->isMinimized())
+            return *it;
+    return nullptr;
 }
 
 bool DialogService::printerSetupForm(QPrinter &printer, const std::function<void()> &help)
@@ -143,6 +154,8 @@ bool ScriptedDialogs::printerSetupForm(QPrinter &printer, const std::function<vo
 
 int ScriptedDialogs::runModal(QDialog &dlg)
 {
+    // The caller is held here as it would be in the window's modal loop.
+    WaitScope modal;
     const auto a = next({DialogKind::Window, dlg.objectName(), dlg.windowTitle(), 0, {}});
     dlg.setResult(QDialog::Rejected);
     // A window may unload (and so destroy) itself while it is shown, as

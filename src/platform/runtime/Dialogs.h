@@ -89,7 +89,8 @@ DialogService &dialogs();
 // Installs a service (nullptr puts the real one back). Not owned.
 void setDialogService(DialogService *service);
 
-// The parent used for modal boxes: the active window, or none.
+// The parent used for modal boxes: the active modal window, else the active
+// window, else the last loaded form that is shown; none when nothing is.
 QWidget *dialogParent();
 
 // The runtime's MsgBox: the title defaults to the application title, and

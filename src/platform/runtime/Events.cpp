@@ -16,11 +16,7 @@ namespace vb {
 namespace {
 
 int g_depth = 0;
-
-struct DepthGuard {
-    DepthGuard() { ++g_depth; }
-    ~DepthGuard() { --g_depth; }
-};
+bool g_mainLoopRunning = false;
 
 class RealClock : public WaitClock {
 public:
@@ -115,11 +111,28 @@ void DoEvents()
 {
     if (!QCoreApplication::instance())
         return;
-    DepthGuard depth;
+    WaitScope depth;
     QCoreApplication::processEvents();
 }
 
 int eventsDepth() { return g_depth; }
+
+WaitScope::WaitScope() { ++g_depth; }
+WaitScope::~WaitScope() { --g_depth; }
+
+int RunMainLoop()
+{
+    g_mainLoopRunning = true;
+    const int code = QCoreApplication::exec();
+    g_mainLoopRunning = false;
+    return code;
+}
+
+bool AtRest()
+{
+    const int restLevel = g_mainLoopRunning ? 1 : 0;
+    return g_depth == 0 && int(QThread::currentThread()->loopLevel()) <= restLevel;
+}
 
 WaitClock &waitClock()
 {
@@ -135,7 +148,7 @@ void setWaitClock(WaitClock *clock) { g_clock = clock; }
 
 bool WaitFor(const std::function<bool()> &done, int limitMs, int pollMs)
 {
-    DepthGuard depth;
+    WaitScope depth;
     WaitClock &clock = waitClock();
     const QDateTime start = clock.now();
     for (;;) {

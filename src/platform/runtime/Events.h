@@ -7,8 +7,28 @@ namespace vb {
 
 // Lets pending window events run (the runtime's DoEvents).
 void DoEvents();
-// How many DoEvents or waits are running on the call stack.
+// How many DoEvents, waits or modal windows are running on the call stack.
 int eventsDepth();
+
+// Counts as one of the waits eventsDepth() sees for as long as it lives: a
+// modal window shown without an event loop of its own (as a test's scripted
+// dialog is) holds its caller just as a loop would.
+class WaitScope {
+public:
+    WaitScope();
+    ~WaitScope();
+    WaitScope(const WaitScope &) = delete;
+    WaitScope &operator=(const WaitScope &) = delete;
+};
+
+// Runs the program's main event loop (QApplication::exec) and returns its
+// exit code. The handlers it dispatches directly are at rest.
+int RunMainLoop();
+// True when no handler is held in DoEvents, a wait, a modal window or any
+// other event loop nested in the one that dispatched it: whatever command
+// was under way has returned. Before the main loop runs, every event loop
+// counts as nested.
+bool AtRest();
 
 // The clock the waits read and the way they pass time. The real one keeps
 // the time of day it started with and adds a monotonic timer to it, so a

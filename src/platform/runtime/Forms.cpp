@@ -4,14 +4,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace vb {
 
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="pairweave.forms.debug=true"): tells
+// when an unload was put off, which a driver of the built program waits on.
+Q_LOGGING_CATEGORY(lcForms, "pairweave.forms", QtWarningMsg)
 
 // Catches the user's close of a form's window and turns it into an unload.
 class CloseFilter : public QObject {
@@ -24,6 +31,9 @@ struct Registry {
     QSet<const QWidget *> unloading;
     std::function<void()> quitHook;
     bool quitCheckPending = false;
+    // Unloads waiting for the program to come back to rest, with their modes.
+    QList<QPair<QPointer<QWidget>, int>> atRest;
+    bool atRestCheckPending = false;
     CloseFilter filter;
 
     void prune()
@@ -72,6 +82,25 @@ void scheduleQuitCheck()
         return;
     r.quitCheckPending = true;
     QMetaObject::invokeMethod(QCoreApplication::instance(), &quitCheck, Qt::QueuedConnection);
+}
+
+// How often a waiting unload looks whether the command under way has
+// returned; short enough that the close follows at once to the eye.
+constexpr int kAtRestPollMs = 20;
+
+void atRestCheck()
+{
+    Registry &r = reg();
+    r.atRestCheckPending = false;
+    if (!AtRest()) {
+        r.atRestCheckPending = true;
+        QTimer::singleShot(kAtRestPollMs, QCoreApplication::instance(), &atRestCheck);
+        return;
+    }
+    const auto due = std::exchange(r.atRest, {});
+    for (const auto &[form, mode] : due)
+        if (form && Forms::isLoaded(form))
+            Forms::Unload(form, mode);
 }
 
 bool CloseFilter::eventFilter(QObject *watched, QEvent *event)
@@ -147,6 +176,22 @@ bool Forms::Unload(QWidget *form, int unloadMode)
     if (r.forms.isEmpty())
         scheduleQuitCheck();
     return true;
+}
+
+void Forms::unloadAtRest(QWidget *form, int unloadMode)
+{
+    Registry &r = reg();
+    if (!form || !QCoreApplication::instance())
+        return;
+    for (const auto &waiting : r.atRest)
+        if (waiting.first == form)
+            return;
+    r.atRest.append({form, unloadMode});
+    qCDebug(lcForms, "unload of %s put off until the command under way has returned", qPrintable(form->objectName()));
+    if (r.atRestCheckPending)
+        return;
+    r.atRestCheckPending = true;
+    QTimer::singleShot(kAtRestPollMs, QCoreApplication::instance(), &atRestCheck);
 }
 
 int Forms::Count()

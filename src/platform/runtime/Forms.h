@@ -43,6 +43,11 @@ public:
     // Unloads a form: false when a handler cancelled or the form was not
     // loaded. An unload already under way for the form counts as done.
     static bool Unload(QWidget *form, int unloadMode = vbFormCode);
+    // Unloads a form once the program is back at rest (vb::AtRest): for a
+    // close that must wait until the command under way has returned. The
+    // form's handlers run then and may put the unload off again. A second
+    // request for a form already waiting changes nothing.
+    static void unloadAtRest(QWidget *form, int unloadMode);
 
     static int Count();
     // The form at a position in load order; nullptr outside the range.

@@ -4,7 +4,14 @@
 #include "platform/system/HelpFile.h"
 #include "platform/system/HelpWindow.h"
 
+#include "platform/runtime/Owner.h"
+
+#include <QApplication>
 #include <QDateTime>
+#include <QLayout>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -14,6 +21,31 @@ namespace {
 HelpService *g_service = nullptr;
 QPointer<HelpWindow> g_window;
 QDateTime g_loadedStamp;
+
+// The help window stays a window of its own, but it opens over the program:
+// centred on the main window, not wherever the desktop puts a new window.
+// A topic asked for from a modal window (the tips, a dialog's Help button)
+// must be readable and usable while that window is still open, so the help
+// window then goes with the modal window, which lets it take input and
+// keeps it in front; otherwise it belongs to no window.
+void presentFor(HelpWindow &help, QWidget *asker)
+{
+    if (!help.isVisible() && asker) {
+        QWidget *main = vb::topOwner(asker);
+        // Its size as it will be shown, before it is placed by it.
+        help.ensurePolished();
+        if (help.layout())
+            help.layout()->activate();
+        const QRect area = main->screen() ? main->screen()->availableGeometry() : QRect();
+        help.move(vb::centredOn(main->frameGeometry(), help.frameGeometry().size(), area));
+    }
+    QWidget *modal = QApplication::activeModalWidget();
+    help.winId();
+    if (modal)
+        modal->winId();
+    if (QWindow *w = help.windowHandle())
+        w->setTransientParent(modal ? modal->windowHandle() : nullptr);
+}
 } // namespace
 
 HelpService &helpService()
@@ -64,6 +96,7 @@ bool WindowHelp::showHelp(const HelpRequest &request)
     }
     if (g_window->isMinimized())
         g_window->setWindowState(g_window->windowState() & ~Qt::WindowMinimized);
+    presentFor(*g_window, vb::dialogParent());
     g_window->show();
     g_window->raise();
     g_window->activateWindow();

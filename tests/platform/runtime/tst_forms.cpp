@@ -1,6 +1,8 @@
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
 
+#include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -201,6 +203,83 @@ private Q_SLOTS:
         QTest::qWait(30);
         QCOMPARE(m_quits, 0);
         QVERIFY(vb::Forms::byName(QStringLiteral("frmMain")) != a);
+    }
+
+    // A close that a form puts off while a command is under way goes
+    // through once the command has returned, whatever holds the command:
+    // an event loop of its own, a modal dialog, a wait, DoEvents, or a
+    // modal window shown without a loop (as a test's scripted one is).
+    void unloadAtRestWaitsForTheCommand_data()
+    {
+        using Hold = std::function<void(const std::function<void()> &)>;
+        QTest::addColumn<Hold>("hold");
+        QTest::newRow("event loop") << Hold([](const std::function<void()> &inside) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [&] {
+                inside();
+                loop.quit();
+            });
+            loop.exec();
+        });
+        QTest::newRow("modal dialog") << Hold([](const std::function<void()> &inside) {
+            QDialog dlg;
+            QTimer::singleShot(0, &dlg, [&] {
+                inside();
+                dlg.reject();
+            });
+            dlg.exec();
+        });
+        QTest::newRow("wait") << Hold([](const std::function<void()> &inside) {
+            bool done = false;
+            QTimer::singleShot(0, [&] {
+                inside();
+                done = true;
+            });
+            vb::WaitForFlag(done, 5000);
+        });
+        QTest::newRow("DoEvents") << Hold([](const std::function<void()> &inside) {
+            bool done = false;
+            QMetaObject::invokeMethod(qApp, [&] {
+                inside();
+                done = true;
+            }, Qt::QueuedConnection);
+            vb::DoEvents();
+            QVERIFY(done);
+        });
+        QTest::newRow("modal window without a loop") << Hold([](const std::function<void()> &inside) {
+            vb::WaitScope modal;
+            inside();
+        });
+    }
+
+    void unloadAtRestWaitsForTheCommand()
+    {
+        QFETCH(std::function<void(const std::function<void()> &)>, hold);
+        auto *f = new LogForm(QStringLiteral("frmMain"), &m_log);
+        vb::Forms::Load(f);
+        f->show();
+        QPointer<QWidget> guard(f);
+        f->onQuery = [&] {
+            if (!vb::AtRest()) {
+                f->cancelQuery = true;
+                vb::Forms::unloadAtRest(f, vb::vbFormControlMenu);
+            } else {
+                f->cancelQuery = false;
+            }
+        };
+        QVERIFY(vb::AtRest());
+        bool stayed = false;
+        hold([&] {
+            QVERIFY(!vb::AtRest());
+            f->close();
+            stayed = vb::Forms::isLoaded(f);
+        });
+        QVERIFY(stayed);
+        QVERIFY(vb::AtRest());
+        QTRY_VERIFY(!vb::Forms::isLoaded(f));
+        // Asked by the user both times: the mode of the close is kept.
+        QCOMPARE(m_log, (QStringList{"frmMain:query(0)", "frmMain:query(0)", "frmMain:unload"}));
+        QTRY_VERIFY(guard.isNull());
     }
 
 private:
