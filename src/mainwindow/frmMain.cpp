@@ -519,6 +519,21 @@ void frmMain::setWindowStateSetting()
                                                       : QStringLiteral("0");
 }
 
+// Closes the windows the user has open besides this one, last opened first,
+// each with its own close question; false when one of them stays open.
+bool frmMain::closeOtherWindows()
+{
+    const QList<QWidget *> loaded = vb::Forms::all();
+    for (auto it = loaded.crbegin(); it != loaded.crend(); ++it) {
+        QWidget *w = *it;
+        if (w == this || !w->isVisible() || !vb::Forms::isLoaded(w))
+            continue;
+        if (!vb::Forms::Unload(w, vb::vbFormCode) && vb::Forms::isLoaded(w))
+            return false;
+    }
+    return true;
+}
+
 void frmMain::Form_QueryUnload(bool &cancel, int unloadMode)
 {
     if (m_busy->running() || !vb::AtRest()) {
@@ -531,6 +546,13 @@ void frmMain::Form_QueryUnload(bool &cancel, int unloadMode)
             gbStopRequested = true;
         cancel = true;
         vb::Forms::unloadAtRest(this, unloadMode);
+        return;
+    }
+    if (!gbExiting && !closeOtherWindows()) {
+        // A window of the program's own kept itself open (the template
+        // editor's changes question answered Cancel): the program stays, so
+        // that window never works on a closed database.
+        cancel = true;
         return;
     }
     core::Trap quiet = core::Trap::quiet();

@@ -137,6 +137,7 @@ public:
 
     // ---- start-up and close -------------------------------------------
     void Form_Load();
+    bool closeOtherWindows();
     void Form_QueryUnload(bool &cancel, int unloadMode) override;
     void Form_Resize();
     // True once the load has shown the window.

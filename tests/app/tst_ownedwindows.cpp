@@ -11,6 +11,8 @@
 #include "fixtures/DaoFixture.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
+#include "mail/frmMailEditor.h"
+#include "platform/runtime/TextBox.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
@@ -201,6 +203,7 @@ private slots:
     void endOfProgramWhileAWindowIsOpen_data();
     void endOfProgramWhileAWindowIsOpen();
     void helpFromTheTipsWindowCanBeUsed();
+    void closeWithChangedTemplateOpen();
 
 private:
     void start(bool tips);
@@ -367,6 +370,50 @@ void tst_OwnedWindows::endOfProgramWhileAWindowIsOpen()
     QVERIFY(!gDB.isOpen());
     QVERIFY(!QFile::exists(App::PathOf(QStringLiteral("Error.log"))));
     QCOMPARE(countRows(m_db), before);
+}
+
+// The template editor stays open beside the main window. A close of the
+// main window asks it first: Cancel to its changes question keeps the whole
+// program, database included, so the editor never works on a closed
+// database; No lets the program end.
+void tst_OwnedWindows::closeWithChangedTemplateOpen()
+{
+    start(false);
+    QPointer<frmMain> main = mainWindow();
+    QVERIFY(main);
+    main->findChild<QAction *>(QStringLiteral("ToolsMenuElement_0"))->trigger();
+    QPointer<frmMailEditor> editor = qobject_cast<frmMailEditor *>(Forms::byName(QStringLiteral("frmMailEditor")));
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    editor->tSubject->setFocus();
+    QTest::keyClicks(editor->tSubject, QStringLiteral(" changed"));
+
+    const auto answer = [](const QString &button) {
+        QTimer::singleShot(0, qApp, [button] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QCOMPARE(box->text(), QStringLiteral("Changes have been made.  Do you wish to save them?"));
+            for (QAbstractButton *b : box->buttons())
+                if (b->text().remove(u'&') == button)
+                    b->click();
+        });
+    };
+
+    answer(QStringLiteral("Cancel"));
+    main->close();
+    QVERIFY(Forms::isLoaded(main));
+    QVERIFY(Forms::isLoaded(editor));
+    QVERIFY(gDB.isOpen());
+    QVERIFY(main->rsSites.isOpen());
+    QCOMPARE(m_quits, 0);
+
+    answer(QStringLiteral("No"));
+    main->close();
+    QTRY_VERIFY(!Forms::isLoaded(main));
+    QVERIFY(!Forms::isLoaded(editor));
+    QTRY_COMPARE(m_quits, 1);
+    QVERIFY(!gDB.isOpen());
+    QVERIFY(!QFile::exists(App::PathOf(QStringLiteral("Error.log"))));
 }
 
 void tst_OwnedWindows::helpFromTheTipsWindowCanBeUsed()
