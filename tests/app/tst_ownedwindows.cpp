@@ -34,35 +34,14 @@
 #include <QTimer>
 
 using namespace vb;
+using fixtures::Counts;
+using fixtures::countRows;
 
 namespace {
 
 frmMain *mainWindow() { return qobject_cast<frmMain *>(Forms::byName(QStringLiteral("frmMain"))); }
 
 enum Placement : int { anywhere, onOwner, onScreen };
-
-// How many rows the tables hold: what a close must leave as it was.
-struct Counts {
-    int sites = -1;
-    int links = -1;
-    bool operator==(const Counts &o) const { return sites == o.sites && links == o.links; }
-};
-
-Counts countRows(const QString &db)
-{
-    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
-    dao::Database d = ws.OpenDatabase(db, false, false, fixtures::kConnect);
-    Counts c;
-    dao::Recordset s = d.OpenRecordset(QStringLiteral("tblSites"));
-    c.sites = s.RecordCount();
-    s.Close();
-    dao::Recordset l = d.OpenRecordset(QStringLiteral("tblLinkList"));
-    c.links = l.RecordCount();
-    l.Close();
-    d.Close();
-    ws.Close();
-    return c;
-}
 
 QWidget *visibleWindow(const QString &name)
 {

@@ -21,31 +21,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
-namespace {
-
-struct Counts {
-    int sites = -1;
-    int links = -1;
-    bool operator==(const Counts &o) const { return sites == o.sites && links == o.links; }
-};
-
-Counts countRows(const QString &db)
-{
-    dao::Workspace ws = dao::DBEngine::CreateWorkspace();
-    dao::Database d = ws.OpenDatabase(db, false, false, fixtures::kConnect);
-    Counts c;
-    dao::Recordset s = d.OpenRecordset(QStringLiteral("tblSites"));
-    c.sites = s.RecordCount();
-    s.Close();
-    dao::Recordset l = d.OpenRecordset(QStringLiteral("tblLinkList"));
-    c.links = l.RecordCount();
-    l.Close();
-    d.Close();
-    ws.Close();
-    return c;
-}
-
-} // namespace
+using fixtures::Counts;
+using fixtures::countRows;
 
 class tst_TandrelCloses : public QObject {
     Q_OBJECT
