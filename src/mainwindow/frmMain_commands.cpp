@@ -3,6 +3,7 @@
 // buttons.
 #include "mainwindow/frmMain.h"
 
+#include "core/clsStatusLog.h"
 #include "core/frmResources.h"
 #include "core/modCommonFunctions.h"
 #include "core/modPairweave.h"
@@ -13,6 +14,7 @@
 #include "platform/printer/Printer.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Dialogs.h"
+#include "platform/runtime/Forms.h"
 #include "platform/runtime/Screen.h"
 #include "platform/runtime/TextBox.h"
 #include "platform/system/Help.h"
@@ -24,7 +26,11 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolBar>
 
@@ -337,9 +343,26 @@ void frmMain::ToolsMenuElement_Click(int Index)
         break;
     case 3:
         if (c.repairDatabase) {
+            const int logEnd = txtResults->document()->characterCount() - 1;
             quiet(4, [&] { c.repairDatabase(); });
-            if (gbRestartNeeded)
+            if (gbRestartNeeded) {
+                // The restart builds a new main window; what the repair wrote
+                // to the results log (the rows it could not save) goes on
+                // into the new window's log instead of vanishing with this one.
+                QTextCursor written(txtResults->document());
+                written.setPosition(logEnd);
+                written.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                QString lines = written.selection().toPlainText();
                 quiet(5, [] { RestartProgram(QStringLiteral("Repair Completed")); });
+                auto *next = qobject_cast<frmMain *>(vb::Forms::byName(QStringLiteral("frmMain")));
+                if (next && next != this && !lines.isEmpty()) {
+                    if (next->txtResults->document()->isEmpty() && lines.startsWith(u'\n'))
+                        lines.remove(0, 1);
+                    clsStatusLog log;
+                    log.setStatusLog(next->txtResults);
+                    log.LogItem(lines, -1);
+                }
+            }
         }
         break;
     case 4:

@@ -4,6 +4,7 @@
 // nothing of it runs while a link test is under way.
 #include "app/Commands.h"
 #include "core/DatabaseFiles.h"
+#include "core/MaintenanceFixture.h"
 #include "core/FolderLists.h"
 #include "core/frmBackupRestore.h"
 #include "core/frmOptions.h"
@@ -17,6 +18,7 @@
 #include "platform/runtime/Events.h"
 #include "platform/runtime/Forms.h"
 #include "platform/runtime/Screen.h"
+#include "platform/runtime/TextBox.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <QAction>
@@ -53,6 +55,7 @@ private slots:
     void cleanup();
     void restartsIntoTheMaintainedDatabase_data();
     void restartsIntoTheMaintainedDatabase();
+    void repairLossesOutliveTheRestart();
     void backupRestartsTheProgram();
     void optionsSetTheTipsMark();
     void refusedWhileALinkTestRuns();
@@ -144,6 +147,44 @@ void tst_Housekeeping::restartsIntoTheMaintainedDatabase()
     QVERIFY(gDB.isOpen());
     QVERIFY(!QFileInfo::exists(dbfiles::compactName(m_db)));
     QVERIFY(dbfiles::checkDatabase(m_db, fixtures::kConnect).sound());
+}
+
+// A repair that could not save every row says so in the results log, and
+// the lines are still there in the main window the restart builds.
+void tst_Housekeeping::repairLossesOutliveTheRestart()
+{
+    gbExiting = true;
+    for (QWidget *w : Forms::all())
+        Forms::Unload(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gbExiting = false;
+    const QString sound = fixtures::copyPreparedMain(QStringLiteral("sound"));
+    maintfix::addManyLinks(sound, 1500);
+    QVERIFY2(maintfix::damageLinkTable(m_db, sound), "no page of the link table found to damage");
+    Main();
+    QPointer<frmMain> before = mainWindow();
+    QVERIFY(before);
+    before->txtResults->setPlainText(QStringLiteral("An earlier line"));
+
+    m_dialogs->answer(vbNo); // no backup first
+    m_dialogs->answer(vbOK); // repaired with losses
+    m_dialogs->answer(vbOK); // will now restart
+    before->ToolsMenuElement[3]->trigger();
+    QVERIFY(m_dialogs->unexpected().isEmpty());
+    QCOMPARE(m_dialogs->shown().size(), 3);
+    QVERIFY2(m_dialogs->shown().at(1).text.contains(QStringLiteral("Rows lost from tblLinkList: ")),
+             qPrintable(m_dialogs->shown().at(1).text));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!before);
+    frmMain *after = mainWindow();
+    QVERIFY(after && after->loadFinished());
+    const QString log = after->txtResults->toPlainText();
+    QVERIFY2(log.section(u'\n', 0, 0).endsWith(
+                 QStringLiteral("Repair Database: the Pairweave Ultrel database was repaired with losses.")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Rows lost from tblLinkList: ")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("The damaged original is kept as ")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("An earlier line")));
 }
 
 void tst_Housekeeping::backupRestartsTheProgram()

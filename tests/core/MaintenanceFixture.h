@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 
 #include <fcntl.h>
@@ -76,6 +77,34 @@ inline void damagePage(const QString &path, qint64 page, int pageSize = 1024)
         return;
     f.seek((page - 1) * pageSize + 200);
     f.write(QByteArray(64, '\x5a'));
+}
+
+// Whether reading every link row trips over damage, as the command-line
+// client sees it.
+inline bool tableScanFails(const QString &path)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("sqlcipher"), {path});
+    cli.write("PRAGMA key = 'VazoZoda';\nSELECT sum(length(Description)) FROM tblLinkList NOT INDEXED;\n");
+    cli.closeWriteChannel();
+    cli.waitForFinished(20000);
+    return cli.exitCode() != 0 || !cli.readAllStandardError().isEmpty();
+}
+
+// Damages pages of the link table of a database holding many links until
+// a scan of it fails; false when no page would do.
+inline bool damageLinkTable(const QString &path, const QString &sound)
+{
+    const qint64 pages = QFileInfo(sound).size() / 1024;
+    for (qint64 page = pages / 2; page < pages; page += 3) {
+        QFile::remove(path);
+        if (!QFile::copy(sound, path))
+            return false;
+        damagePage(path, page);
+        if (tableScanFails(path))
+            return true;
+    }
+    return false;
 }
 
 // A folder nobody may write into, not even the super-user (who ignores

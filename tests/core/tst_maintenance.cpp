@@ -28,15 +28,6 @@ constexpr int kDamagedLinks = 1500;
 
 // Whether reading every link's full row fails: the damage hit the table
 // itself rather than an index.
-bool tableScanFails(const QString &path)
-{
-    QProcess cli;
-    cli.start(QStringLiteral("sqlcipher"), {path});
-    cli.write("PRAGMA key = 'VazoZoda';\nSELECT sum(length(Description)) FROM tblLinkList NOT INDEXED;\n");
-    cli.closeWriteChannel();
-    cli.waitForFinished(20000);
-    return cli.exitCode() != 0 || !cli.readAllStandardError().isEmpty();
-}
 
 class Stubborn : public QWidget, public FormHooks {
 public:
@@ -91,15 +82,7 @@ void tst_Maintenance::initTestCase()
     maintfix::addManyLinks(sound, kDamagedLinks);
     const QString dir = testsupport::freshDir(QStringLiteral("damaged"));
     m_damaged = QDir(dir).filePath(QStringLiteral("Tandrel.mdb"));
-    const qint64 pages = QFileInfo(sound).size() / 1024;
-    for (qint64 page = pages / 2; page < pages; page += 3) {
-        QFile::remove(m_damaged);
-        QVERIFY(QFile::copy(sound, m_damaged));
-        maintfix::damagePage(m_damaged, page);
-        if (tableScanFails(m_damaged))
-            break;
-    }
-    QVERIFY2(tableScanFails(m_damaged), "no page of the link table found to damage");
+    QVERIFY2(maintfix::damageLinkTable(m_damaged, sound), "no page of the link table found to damage");
 }
 
 void tst_Maintenance::init()
