@@ -2,6 +2,7 @@
 // real main window's Tools menu: the program restarts into the compacted,
 // repaired or backed-up database, the options set the tips check mark, and
 // nothing of it runs while a link test is under way.
+#include "ProgramFixture.h"
 #include "app/Commands.h"
 #include "core/DatabaseFiles.h"
 #include "core/MaintenanceFixture.h"
@@ -98,13 +99,7 @@ void tst_Housekeeping::init()
 
 void tst_Housekeeping::cleanup()
 {
-    gbExiting = true;
-    for (QWidget *w : Forms::all())
-        Forms::Unload(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    gWorkspace.Close();
-    gDB = dao::Database();
-    gWorkspace = dao::Workspace();
+    programfixture::endProgram();
     delete m_dialogs;
     Forms::setQuitHook(nullptr);
     setEndNowHook(nullptr);
@@ -153,10 +148,7 @@ void tst_Housekeeping::restartsIntoTheMaintainedDatabase()
 // the lines are still there in the main window the restart builds.
 void tst_Housekeeping::repairLossesOutliveTheRestart()
 {
-    gbExiting = true;
-    for (QWidget *w : Forms::all())
-        Forms::Unload(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    programfixture::endProgram();
     gbExiting = false;
     const QString sound = fixtures::copyPreparedMain(QStringLiteral("sound"));
     maintfix::addManyLinks(sound, 1500);

@@ -5,6 +5,7 @@
 // of them is open waits until the command that opened it has returned, and
 // the program then ends with nothing lost; Escape leaves it. A help topic
 // asked for from the modal tips window can be used while that window is up.
+#include "ProgramFixture.h"
 #include "app/Commands.h"
 #include "core/frmBackupRestore.h"
 #include "core/modPairweave.h"
@@ -223,13 +224,7 @@ void tst_OwnedWindows::init()
 
 void tst_OwnedWindows::cleanup()
 {
-    gbExiting = true;
-    for (QWidget *w : Forms::all())
-        Forms::Unload(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    gWorkspace.Close();
-    gDB = dao::Database();
-    gWorkspace = dao::Workspace();
+    programfixture::endProgram();
     if (sys::HelpWindow *h = sys::WindowHelp::window())
         delete h;
     Forms::setQuitHook(nullptr);

@@ -6,6 +6,7 @@
 // are disabled, and its handlers, called directly, do nothing: no box, no
 // window, nothing written. After the run every item and button is as
 // enabled as it was before.
+#include "ProgramFixture.h"
 #include "app/Commands.h"
 #include "core/modPairweave.h"
 #include "fixtures/MailFixture.h"
@@ -191,13 +192,7 @@ void tst_RunRefusals::init()
 
 void tst_RunRefusals::cleanup()
 {
-    gbExiting = true;
-    for (QWidget *w : Forms::all())
-        Forms::Unload(w);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    gWorkspace.Close();
-    gDB = dao::Database();
-    gWorkspace = dao::Workspace();
+    programfixture::endProgram();
     delete m_dialogs;
     m_web.reset();
     sys::setUrlOpener(nullptr);
