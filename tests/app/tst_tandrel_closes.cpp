@@ -13,6 +13,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -38,6 +39,10 @@ private:
     // Runs an X client to its end; its standard output.
     QString x(const QString &program, const QStringList &args, int limitMs = 20000);
     QProcessEnvironment display() const;
+    // Starts openbox and waits until it manages the screen; on a loaded
+    // machine its first start can take long or fail, so it is tried again.
+    bool startWindowManager();
+    QByteArray m_wmOutput;
     QString m_display;
     QProcess m_server;
     QProcess m_wm;
@@ -65,18 +70,49 @@ QString tst_TandrelCloses::x(const QString &program, const QStringList &args, in
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
+bool tst_TandrelCloses::startWindowManager()
+{
+    m_wmOutput.clear();
+    const auto managed = [this] {
+        return x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QStringLiteral("window id"));
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_wm.setProcessEnvironment(display());
+        m_wm.setProcessChannelMode(QProcess::MergedChannels);
+        m_wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_wm.waitForStarted(10000))
+            continue;
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && m_wm.state() == QProcess::Running && !managed())
+            QTest::qWait(100);
+        m_wmOutput += m_wm.readAll();
+        if (m_wm.state() == QProcess::Running && managed())
+            return true;
+        m_wmOutput += QByteArrayLiteral("\n[openbox did not take the screen; exit ") +
+                      QByteArray::number(m_wm.exitCode()) + QByteArrayLiteral("]\n");
+        m_wm.kill();
+        m_wm.waitForFinished();
+    }
+    return false;
+}
+
 void tst_TandrelCloses::initTestCase()
 {
     for (const char *tool : {"Xvfb", "openbox", "xdotool", "wmctrl", "xprop"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(), tool);
     // The server picks a free display itself and tells it on its output, so
-    // that tests running side by side never share one.
+    // that tests running side by side never share one. It must not reset
+    // whenever its last client leaves: a client connecting during a reset
+    // (openbox while xprop polls for it) is turned away.
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp")});
+                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
     QVERIFY(m_server.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 20000);
     m_display = u':' + QString::fromLatin1(m_server.readLine()).trimmed();
+    QTRY_VERIFY_WITH_TIMEOUT(!x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-len"), QStringLiteral("4")}).isEmpty(),
+                             60000);
 }
 
 void tst_TandrelCloses::cleanupTestCase()
@@ -155,12 +191,7 @@ void tst_TandrelCloses::closeWithAWindowOpen()
     const Counts before = countRows(m_db);
 
     if (manager) {
-        m_wm.setProcessEnvironment(display());
-        m_wm.start(QStringLiteral("openbox"), {});
-        QVERIFY(m_wm.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(x(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                     .contains(QStringLiteral("window id")),
-                                 20000);
+        QVERIFY2(startWindowManager(), m_wmOutput.constData());
     }
 
     QProcess program;
@@ -181,7 +212,8 @@ void tst_TandrelCloses::closeWithAWindowOpen()
     });
 
     const QString window = x(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                                                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title},
+                               60000)
                                .section(u'\n', 0, 0);
     QVERIFY2(!window.isEmpty(), errors.constData());
 
@@ -219,7 +251,7 @@ void tst_TandrelCloses::closeWithAWindowOpen()
                 }
                 return at > mainAt && mainAt >= 0;
             }(),
-            5000);
+            20000);
         QVERIFY(x(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), main}).isEmpty());
     } else {
         QProcess close;

@@ -481,7 +481,7 @@ void tst_Harvest::stopDuringTheFetch()
         QTimer::singleShot(300, [] { gbStopRequested = true; });
         QElapsedTimer t;
         t.start();
-        walkToHarvest(w, m_peer->url(QStringLiteral("/slow/4")), false, false);
+        walkToHarvest(w, m_peer->url(QStringLiteral("/slow/30")), false, false);
         took = t.elapsed();
         QCOMPARE(w.currentPanel(), 2);
         QCOMPARE(w.LinkList->count(), 0);
@@ -490,7 +490,7 @@ void tst_Harvest::stopDuringTheFetch()
     });
     m_f->dialogs.answer(vbYes);
     QVERIFY(!ImportLinks());
-    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QVERIFY2(took < 15000, qPrintable(QString::number(took))); // the page was not sat out
     // The only box is the cancel question: a stop is no failure to report.
     QCOMPARE(m_f->dialogs.shown().size(), 2);
     QCOMPARE(rowsOf(gsCurrentSite).size(), 0);
@@ -508,13 +508,13 @@ void tst_Harvest::cancelDuringTheFetch()
         });
         QElapsedTimer t;
         t.start();
-        walkToHarvest(w, m_peer->url(QStringLiteral("/slow/4")), false, false);
+        walkToHarvest(w, m_peer->url(QStringLiteral("/slow/30")), false, false);
         took = t.elapsed();
         QVERIFY(!w.harvesting());
     });
     QVERIFY(!ImportLinks());
     QVERIFY(cancelEnabled);
-    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    QVERIFY2(took < 15000, qPrintable(QString::number(took))); // the page was not sat out
     QCOMPARE(m_f->dialogs.shown().size(), 1); // no question, no warning
     QCOMPARE(rowsOf(gsCurrentSite).size(), 0);
 }

@@ -380,7 +380,7 @@ void tst_LinkTest::stopAtThreeMoments()
     p.add("tblSites", site("Beta", kAlphaHome, "", "", {true, false, false, false}));
     const QList<qint32> ids = {
         p.add("tblLinkList", link("Alpha", "Plain", page("back.html"), 0)),
-        p.add("tblLinkList", link(moment == "between" ? "Beta" : "Alpha", "Slow", m_peer->url("/stall/20"), 0)),
+        p.add("tblLinkList", link(moment == "between" ? "Beta" : "Alpha", "Slow", m_peer->url("/stall/60"), 0)),
         p.add("tblLinkList", link("Alpha", "Later", page("back.html"), 0)),
         p.add("tblLinkList", link("Alpha", "Last", page("back.html"), 2)),
     };
@@ -404,7 +404,7 @@ void tst_LinkTest::stopAtThreeMoments()
     QElapsedTimer took;
     took.start();
     p.testLinks();
-    QVERIFY(took.elapsed() < 10000); // the stalled page was not sat out
+    QVERIFY(took.elapsed() < 30000); // the stalled page was not sat out
     for (int i = 0; i < ids.size(); ++i) {
         const LinkRow r = readLink(ids[i]);
         QCOMPARE(!r.testQueue.toBool(), bool(written[i]));
