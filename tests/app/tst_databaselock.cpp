@@ -7,6 +7,7 @@
 #include "core/modDBFunctions.h"
 #include "core/modPairweave.h"
 #include "fixtures/DaoFixture.h"
+#include "fixtures/SettingsFixture.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Dialogs.h"
 #include "platform/runtime/Forms.h"
@@ -163,11 +164,7 @@ void tst_DatabaseLock::init()
     QDir().mkpath(m_home + QStringLiteral("/Data"));
     QVERIFY(QFile::copy(fixtures::copyPreparedMain(QStringLiteral("db")), database()));
     // A user who has started the program before.
-    QFile::remove(vb::settingsFilePath(vb::App::ProductName()));
-    for (const auto &[key, value] : {std::pair{"LastEntry", "2026-12-01 10:00:00"}, {"ShowTips", "No"},
-                                     {"AutoBackup", "No"}})
-        vb::SaveSetting(vb::App::ProductName(), QStringLiteral("General"), QString::fromLatin1(key),
-                        QString::fromLatin1(value));
+    fixtures::returningUserSettings();
 }
 
 void tst_DatabaseLock::cleanup()

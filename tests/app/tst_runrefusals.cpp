@@ -10,6 +10,7 @@
 #include "app/Commands.h"
 #include "core/modPairweave.h"
 #include "fixtures/MailFixture.h"
+#include "fixtures/SettingsFixture.h"
 #include "mail/frmPreview.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSplash.h"
@@ -170,13 +171,7 @@ void tst_RunRefusals::init()
         d.Close();
         ws.Close();
     }
-    QFile::remove(settingsFilePath(App::ProductName()));
-    const QList<QPair<const char *, QString>> settings = {{"LastEntry", QStringLiteral("2026-12-01 10:00:00")},
-                                                         {"ShowTips", QStringLiteral("No")},
-                                                         {"AutoBackup", QStringLiteral("No")},
-                                                         {"Site", QStringLiteral("Mine")}};
-    for (const auto &[k, v] : settings)
-        SaveSetting(App::ProductName(), QStringLiteral("General"), QString::fromLatin1(k), v);
+    fixtures::returningUserSettings({{"Site", "Mine"}});
     gbExiting = gbRestarting = gbRestartNeeded = gbStopRequested = false;
     gsCurrentSite.clear();
     m_dialogs = new ScriptedDialogs;

@@ -3,6 +3,7 @@
 // choose File > Send E-mail once it has started: the queued messages reach
 // a real SMTP server and the links leave the queue.
 #include "fixtures/MailFixture.h"
+#include "fixtures/SettingsFixture.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/smtp/SmtpPeers.h"
 #include "support/TestSupport.h"
@@ -62,11 +63,7 @@ void tst_SendAtStart::sendFromTheMenuAndQuit()
     }
     // The settings of this test's own configuration folder, which the
     // program is given too: no tips, no backup reminder, no first start.
-    QFile::remove(vb::settingsFilePath(QStringLiteral("Pairweave")));
-    for (const auto &[key, value] : {std::pair{"ShowTips", "No"}, {"AutoBackup", "No"}, {"PlaySoundComplete", "No"},
-                                     {"LastEntry", "2026-12-01 10:00:00"}})
-        vb::SaveSetting(QStringLiteral("Pairweave"), QStringLiteral("General"), QString::fromLatin1(key),
-                        QString::fromLatin1(value));
+    fixtures::returningUserSettings({{"PlaySoundComplete", "No"}});
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PAIRWEAVE_HOME"), home);

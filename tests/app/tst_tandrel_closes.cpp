@@ -8,6 +8,7 @@
 // the main window, a dialog, and, under the window manager, still above the
 // main window after a click on the disabled main window.
 #include "fixtures/DaoFixture.h"
+#include "fixtures/SettingsFixture.h"
 #include "platform/dao/Dao.h"
 #include "platform/runtime/App.h"
 #include "platform/settings/SettingsStore.h"
@@ -134,15 +135,7 @@ void tst_TandrelCloses::init()
         fixtures::addSiteWithLinks(d, QStringLiteral("Second"));
         ws.Close();
     }
-    QFile::remove(vb::settingsFilePath(QStringLiteral("Pairweave")));
-    const auto setting = [](const char *key, const char *value) {
-        vb::SaveSetting(QStringLiteral("Pairweave"), QStringLiteral("General"), QString::fromLatin1(key),
-                        QString::fromLatin1(value));
-    };
-    setting("LastEntry", "2026-12-01 10:00:00");
-    setting("ShowTips", "No");
-    setting("AutoBackup", "No");
-    setting("Site", "Second");
+    fixtures::returningUserSettings({{"Site", "Second"}});
 }
 
 void tst_TandrelCloses::cleanup()

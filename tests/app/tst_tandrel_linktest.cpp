@@ -3,6 +3,7 @@
 // File > Exit; the database is read back through the data layer, also
 // while the program still runs.
 #include "fixtures/DaoFixture.h"
+#include "fixtures/SettingsFixture.h"
 #include "peers/HttpPeer.h"
 #include "platform/dao/Dao.h"
 #include "platform/runtime/VbError.h"
@@ -67,15 +68,7 @@ QList<qint32> prepareHome(const QString &home, const QString &mine, const QList<
         d.Close();
         ws.Close();
     }
-    QFile::remove(vb::settingsFilePath(QStringLiteral("Pairweave")));
-    const auto setting = [](const char *key, const char *value) {
-        vb::SaveSetting(QStringLiteral("Pairweave"), QStringLiteral("General"), QString::fromLatin1(key),
-                        QString::fromLatin1(value));
-    };
-    setting("LastEntry", "2026-12-01 10:00:00");
-    setting("ShowTips", "No");
-    setting("AutoBackup", "No");
-    setting("Site", "Mine");
+    fixtures::returningUserSettings({{"Site", "Mine"}});
     return ids;
 }
 
